@@ -1,0 +1,101 @@
+#include "engine/installer_state.h"
+
+namespace engine {
+
+std::atomic<HWND> mainWindow{nullptr};
+float dpiScale = 1.0f;
+std::string statusText;
+std::wstring productName = L"Tessaro";
+std::string manifestText;
+std::string offeredVersion;
+std::string installedVersion;
+std::string installDir;
+
+std::vector<ui::UiElement*> elements;
+ui::CloseButtonElement* closeButton = nullptr;
+ui::ButtonElement* installButton = nullptr;
+ui::CheckboxElement* agreementCheckbox = nullptr;
+ui::ButtonElement* changeDirButton = nullptr;
+ui::ButtonElement* advancedButton = nullptr;
+ui::ButtonElement* enterOfficeButton = nullptr;
+ui::ProgressBarElement* progressBar = nullptr;
+ui::VersionTagElement* versionTag = nullptr;
+
+std::atomic<bool> quitRequested{false};
+std::atomic<bool> installing{false};
+std::atomic<bool> manifestLoaded{false};
+std::atomic<bool> startupFetchFailed{false};
+
+bool advancedExpanded = false;
+bool mouseTracking = false;
+
+std::recursive_mutex& StateMutex() {
+  static std::recursive_mutex mutex;
+  return mutex;
+}
+
+bool WindowAlive() {
+  const HWND window = mainWindow.load();
+  return window != nullptr && IsWindow(window);
+}
+
+void RequestRepaint() {
+  if (!WindowAlive()) return;
+  const HWND window = mainWindow.load();
+  InvalidateRect(window, nullptr, FALSE);
+  if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId()) {
+    UpdateWindow(window);
+  } else {
+    // Wine's UpdateWindow does not wait for a window of another thread; a sent WM_PAINT is
+    // handled by the window thread before this call returns, as the status order requires.
+    SendMessageW(window, WM_PAINT, 0, 0);
+  }
+}
+
+void SetStatusText(const std::string& text) {
+  {
+    StateLock lock(StateMutex());
+    statusText = text;
+  }
+  RequestRepaint();
+}
+
+void SetProgress(int percent) {
+  {
+    StateLock lock(StateMutex());
+    if (progressBar == nullptr || !WindowAlive()) return;
+    progressBar->visible = percent < 100;
+    float fraction = static_cast<float>(percent) / 100.0f;
+    if (fraction > 1.0f) fraction = 1.0f;
+    progressBar->progress = fraction;
+    if (installing.load()) {
+      for (ui::UiElement* element : {static_cast<ui::UiElement*>(advancedButton),
+                                     static_cast<ui::UiElement*>(installButton),
+                                     static_cast<ui::UiElement*>(changeDirButton),
+                                     static_cast<ui::UiElement*>(agreementCheckbox)}) {
+        if (element != nullptr) element->visible = false;
+      }
+    }
+  }
+  RequestRepaint();
+}
+
+ui::UiElement* ElementAt(int x, int y) {
+  StateLock lock(StateMutex());
+  return ui::ElementAt(elements, x, y);
+}
+
+void RestoreIdleControls() {
+  installing.exchange(false);
+  {
+    StateLock lock(StateMutex());
+    for (ui::ButtonElement* button : {installButton, changeDirButton}) {
+      if (button == nullptr) continue;
+      button->state = ui::ElementState::Normal;
+      button->visible = true;
+    }
+  }
+  RequestRepaint();
+}
+
+}  // namespace engine

@@ -1,0 +1,140 @@
+#include "engine/manifest.h"
+
+#include "net/url_template.h"
+
+namespace engine {
+namespace {
+
+bool IsJsonSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// A component made only of dots and blanks other than "." itself: ".." and the forms that
+// Windows trims to it ("...", ".. ") climb out of the install directory.
+bool IsParentComponent(std::string_view component) {
+  if (component.empty() || component == ".") return false;
+  return component.find_first_not_of(". ") == std::string_view::npos;
+}
+
+}  // namespace
+
+std::string ManifestValue(std::string_view text, std::string_view key) {
+  std::string pattern;
+  pattern.reserve(key.size() + 2);
+  pattern.append(1, '"').append(key).append(1, '"');
+  const std::size_t found = text.find(pattern);
+  if (found == std::string_view::npos) return {};
+  const std::size_t after = found + pattern.size();
+  if (after >= text.size()) return {};
+  const std::size_t colon = text.find(':', after);
+  if (colon == std::string_view::npos) return {};
+  std::size_t at = colon + 1;
+  while (at < text.size() && IsJsonSpace(text[at])) ++at;
+  if (at >= text.size()) return {};
+
+  if (text[at] == '"') {
+    std::size_t close = at + 1;
+    while (close < text.size() && !(text[close] == '"' && text[close - 1] != '\\')) ++close;
+    if (close >= text.size()) return {};
+    return UnescapeJsonText(text.substr(at + 1, close - at - 1));
+  }
+  std::size_t end = at;
+  while (end < text.size() && !IsJsonSpace(text[end]) && text[end] != ',' && text[end] != '}' &&
+         text[end] != ']') {
+    ++end;
+  }
+  return std::string(text.substr(at, end - at));
+}
+
+std::string UnescapeJsonText(std::string_view raw) {
+  std::string out;
+  out.reserve(raw.size());
+  std::size_t i = 0;
+  while (i < raw.size()) {
+    if (raw[i] != '\\' || i + 1 >= raw.size()) {
+      out.push_back(raw[i]);
+      ++i;
+      continue;
+    }
+    switch (raw[i + 1]) {
+      case '"': out.push_back('"'); i += 2; break;
+      case '/': out.push_back('/'); i += 2; break;
+      case '\\': out.push_back('\\'); i += 2; break;
+      case 'n': out.push_back('\n'); i += 2; break;
+      case 'r': out.push_back('\r'); i += 2; break;
+      case 't': out.push_back('\t'); i += 2; break;
+      case 'u':
+        // Non-ASCII text must be raw UTF-8: a complete escape vanishes, an incomplete one
+        // loses only its backslash.
+        i += (i + 5 < raw.size()) ? 6 : 1;
+        break;
+      default:
+        out.push_back('\\');
+        ++i;
+        break;
+    }
+  }
+  return out;
+}
+
+bool IsInstallRelativePath(std::string_view path) {
+  if (path.empty() || path.front() == '\\' || path.find(':') != std::string_view::npos) {
+    return false;
+  }
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t sep = path.find('\\', start);
+    if (sep == std::string_view::npos) sep = path.size();
+    if (IsParentComponent(path.substr(start, sep - start))) return false;
+    start = sep + 1;
+  }
+  return true;
+}
+
+std::vector<FileEntry> ParseFileList(std::string_view text, std::string_view version) {
+  std::vector<FileEntry> entries;
+  std::size_t key = text.find("\"Files\"");
+  if (key == std::string_view::npos) key = text.find("\"files\"");
+  if (key == std::string_view::npos) return entries;
+  const std::size_t open = text.find('[', key);
+  if (open == std::string_view::npos) return entries;
+  std::size_t i = open + 1;
+  if (i >= text.size()) return entries;
+
+  while (true) {
+    const std::size_t begin = text.find('{', i);
+    if (begin == std::string_view::npos) break;
+    // Braces are counted without regard to quotes, exactly as the installer always has.
+    int depth = 1;
+    std::size_t at = begin + 1;
+    for (; at < text.size() && depth > 0; ++at) {
+      if (text[at] == '{') ++depth;
+      if (text[at] == '}') --depth;
+    }
+    if (depth > 0) break;
+    const std::size_t j = at;
+    const std::string_view object = text.substr(begin, j - begin);
+
+    FileEntry entry;
+    entry.url = net::ExpandUrlTemplate(ManifestValue(object, "url"), version);
+    entry.path = ManifestValue(object, "path");
+    for (char& c : entry.path) {
+      if (c == '/') c = '\\';
+    }
+    entry.hash = ManifestValue(object, "hash");
+    if (!entry.url.empty() && IsInstallRelativePath(entry.path)) {
+      entries.push_back(std::move(entry));
+    }
+
+    const std::size_t comma = text.find(',', j);
+    const std::size_t close = text.find(']', j);
+    if (close != std::string_view::npos && (comma == std::string_view::npos || close < comma)) {
+      break;
+    }
+    i = (comma != std::string_view::npos) ? comma + 1 : j;
+    if (i >= text.size()) break;
+  }
+  return entries;
+}
+
+}  // namespace engine

@@ -1,0 +1,32 @@
+// The install manifest (install.json) as the installer reads it: a small extractor, not a
+// JSON parser. Every lookup scans the raw text again and takes the first occurrence.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+// One accepted file object of the manifest.
+struct FileEntry {
+  std::string url;   // expanded download URL, never empty
+  std::string path;  // relative path with "\" separators, never empty, stays inside the dir
+  std::string hash;  // expected SHA-256 as written (either case), may be empty
+};
+
+// Value of the first "key" anywhere in text, quoted values unescaped, unquoted values as
+// their literal characters; empty when missing or malformed.
+std::string ManifestValue(std::string_view text, std::string_view key);
+
+// Resolves the backslash escapes of a quoted value's body; "\u" escapes are dropped.
+std::string UnescapeJsonText(std::string_view raw);
+
+// True when a manifest path (already with "\" separators) names a place inside the install
+// directory: not empty, not rooted or UNC, no drive or stream ":" and no ".." component.
+bool IsInstallRelativePath(std::string_view path);
+
+// The accepted entries of the "Files" (else "files") array in manifest order; objects without
+// url or with a missing or unsafe path are skipped.
+std::vector<FileEntry> ParseFileList(std::string_view text, std::string_view version);
+
+}  // namespace engine

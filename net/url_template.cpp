@@ -1,0 +1,35 @@
+#include "net/url_template.h"
+
+#include <functional>
+
+#include "net/random.h"
+
+namespace net {
+namespace {
+
+void ReplaceAll(std::string& text, std::string_view token,
+                const std::function<std::string()>& replacement) {
+  std::size_t at = 0;
+  while ((at = text.find(token, at)) != std::string::npos) {
+    const std::string inserted = replacement();
+    text.replace(at, token.size(), inserted);
+    at += inserted.size();  // inserted text is not searched again by this pass
+  }
+}
+
+}  // namespace
+
+std::string_view FileServerBaseUrl() { return TESSARO_FILE_SERVER_URL; }
+
+std::string ExpandUrlTemplate(std::string_view urlTemplate, std::string_view version) {
+  std::string url(urlTemplate);
+  ReplaceAll(url, "[host]", [] { return std::string(FileServerBaseUrl()); });
+  ReplaceAll(url, "[vision]", [&] { return std::string(version); });
+  ReplaceAll(url, "[rand]", [] { return std::to_string(NextRandom()); });
+  for (char& c : url) {
+    if (c == '\\') c = '/';
+  }
+  return url;
+}
+
+}  // namespace net

@@ -1,0 +1,15 @@
+// URL templates of the manifest and the installer: "[host]", "[vision]" and "[rand]".
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace net {
+
+// The file server's base URL (ends with "/"), fixed when the program is built.
+std::string_view FileServerBaseUrl();
+
+// Expands "[host]", then "[vision]" (by version), then "[rand]" (a fresh 0..32767 number per
+// occurrence); each pass resumes after the text it inserted. Finally every "\" becomes "/".
+std::string ExpandUrlTemplate(std::string_view urlTemplate, std::string_view version);
+
+}  // namespace net

@@ -1,0 +1,177 @@
+#include "engine/manifest.h"
+
+#include <gtest/gtest.h>
+
+#include "net/url_template.h"
+
+namespace engine {
+namespace {
+
+struct ValueCase {
+  const char* name;
+  std::string text;
+  const char* key;
+  std::string expected;
+};
+
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
+
+class ManifestValueTest : public testing::TestWithParam<ValueCase> {};
+
+TEST_P(ManifestValueTest, ReadsValue) {
+  EXPECT_EQ(ManifestValue(GetParam().text, GetParam().key), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ManifestValueTest,
+    testing::Values(
+        ValueCase{"Plain", R"({"AppName": "Tessaro"})", "AppName", "Tessaro"},
+        ValueCase{"FirstOccurrenceWins", R"({"AppName":"A","AppName":"B"})", "AppName", "A"},
+        ValueCase{"KeyInsideNestedObject", R"({"Files":[{"Vison":"9"}],"Vison":"1"})", "Vison",
+                  "9"},
+        ValueCase{"KeyMatchedAsEarlierStringValue", R"({"x":"AppName","y":"other","AppName":"Real"})",
+                  "AppName", "other"},
+        ValueCase{"CaseSensitive", R"({"appname":"a"})", "AppName", ""},
+        ValueCase{"Missing", R"({"A":"1"})", "B", ""},
+        ValueCase{"NothingAfterKey", R"("AppName")", "AppName", ""},
+        ValueCase{"NoColon", R"({"AppName" "x"})", "AppName", ""},
+        ValueCase{"OnlySpaceAfterColon", "{\"AppName\": \t\r\n", "AppName", ""},
+        ValueCase{"NullLiteral", R"({"AppName": null})", "AppName", "null"},
+        ValueCase{"Number", R"({"AppName":123,"x":1})", "AppName", "123"},
+        ValueCase{"UnquotedEndsAtBrace", R"({"A":true})", "A", "true"},
+        ValueCase{"UnquotedEndsAtBracket", R"(["A":5])", "A", "5"},
+        ValueCase{"UnquotedToEnd", R"("A":abc)", "A", "abc"},
+        ValueCase{"EscapedQuote", R"({"A":"say \"hi\""})", "A", "say \"hi\""},
+        ValueCase{"TrailingEscapedBackslashRunsOn", R"({"A":"x\\","B":"y"})", "A", "x\\\",",
+        },
+        ValueCase{"TrailingEscapedBackslashNoEnd", R"({"A":"x\\)", "A", ""},
+        ValueCase{"Unterminated", R"({"A":"abc)", "A", ""},
+        ValueCase{"Utf8Kept", R"({"AppName":"办公助手"})", "AppName", "办公助手"},
+        ValueCase{"EmptyString", R"({"A":""})", "A", ""},
+        ValueCase{"WhatLiesBeforeColonIsIgnored", R"({"A" junk : "v"})", "A", "v"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct UnescapeCase {
+  const char* name;
+  std::string raw;
+  std::string expected;
+};
+
+void PrintTo(const UnescapeCase& c, std::ostream* os) { *os << c.name; }
+
+class UnescapeTest : public testing::TestWithParam<UnescapeCase> {};
+
+TEST_P(UnescapeTest, Unescapes) {
+  EXPECT_EQ(UnescapeJsonText(GetParam().raw), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnescapeTest,
+    testing::Values(UnescapeCase{"Simple", R"(a\"b\/c\\d)", "a\"b/c\\d"},
+                    UnescapeCase{"Controls", R"(\n\r\t)", "\n\r\t"},
+                    UnescapeCase{"CompleteUnicodeEscapeVanishes", R"(\u4e2d)", ""},
+                    UnescapeCase{"UnicodeEscapeInText", R"(a\u00e9b)", "ab"},
+                    UnescapeCase{"UnicodeDropsWhateverFollows", R"(\uZZZZtail)", "tail"},
+                    UnescapeCase{"ShortUnicodeKeepsU", R"(x\u12)", "xu12"},
+                    UnescapeCase{"FourAfterUAtEnd", R"(\u123)", "u123"},
+                    UnescapeCase{"OtherEscapeKeepsBackslash", R"(\b\f\x)", "\\b\\f\\x"},
+                    UnescapeCase{"LoneTrailingBackslash", "ab\\", "ab\\"},
+                    UnescapeCase{"Empty", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+std::string Base() { return std::string(net::FileServerBaseUrl()); }
+
+TEST(ParseFileListTest, ReadsEntriesInOrderWithExpandedUrls) {
+  const std::string text = R"({"Vison":"1.2","Files":[
+    {"url":"[host][vision]/a.dll","path":"x64/lib/a.dll","hash":"ABC"},
+    {"url":"http://h/b","path":"b.txt"}]})";
+  const auto list = ParseFileList(text, "1.2");
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].url, Base() + "1.2/a.dll");
+  EXPECT_EQ(list[0].path, "x64\\lib\\a.dll");
+  EXPECT_EQ(list[0].hash, "ABC");
+  EXPECT_EQ(list[1].url, "http://h/b");
+  EXPECT_EQ(list[1].hash, "");
+}
+
+struct ListCase {
+  const char* name;
+  std::string text;
+  std::vector<std::string> paths;  // accepted entries' paths, in order
+};
+
+void PrintTo(const ListCase& c, std::ostream* os) { *os << c.name; }
+
+class ParseFileListCases : public testing::TestWithParam<ListCase> {};
+
+TEST_P(ParseFileListCases, AcceptsExpectedEntries) {
+  std::vector<std::string> paths;
+  for (const auto& e : ParseFileList(GetParam().text, "1")) paths.push_back(e.path);
+  EXPECT_EQ(paths, GetParam().paths);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParseFileListCases,
+    testing::Values(
+        ListCase{"UpperFilesWinsWhereverItStands",
+                 R"({"files":[{"url":"u","path":"lower"}],"Files":[{"url":"u","path":"upper"}]})",
+                 {"upper"}},
+        ListCase{"LowerFilesWhenNoUpper", R"({"files":[{"url":"u","path":"a"}]})", {"a"}},
+        ListCase{"OtherSpellingNotRecognised", R"({"FILES":[{"url":"u","path":"a"}]})", {}},
+        ListCase{"NoBracket", R"({"Files": {"url":"u","path":"a"}})", {}},
+        ListCase{"BracketAtEnd", R"({"Files":[)", {}},
+        ListCase{"EmptyArray", R"({"Files":[]})", {}},
+        ListCase{"SkipsWithoutUrlOrPath",
+                 R"({"Files":[{"path":"a"},{"url":"u"},{"url":"u","path":"ok"}]})",
+                 {"ok"}},
+        ListCase{"DuplicatesRemain",
+                 R"({"Files":[{"url":"u","path":"a"},{"url":"u","path":"a"}]})",
+                 {"a", "a"}},
+        ListCase{"StopsAtClosingBracket",
+                 R"({"Files":[{"url":"u","path":"a"}],"Other":{"url":"u","path":"b"}})",
+                 {"a"}},
+        ListCase{"BraceInValueSwallowsNextObject",
+                 R"({"Files":[{"url":"u","path":"a{b"},{"url":"u","path":"c"}]})",
+                 {"a{b"}},
+        ListCase{"UnbalancedBraceEndsParseKeepingEarlier",
+                 R"({"Files":[{"url":"u","path":"a"},{"url":"u","path":"b{"}])",
+                 {"a"}},
+        ListCase{"CloseBraceInValueEndsObjectEarly",
+                 R"({"Files":[{"path":"a}b","url":"u"},{"url":"u","path":"c"}]})",
+                 {"c"}},
+        ListCase{"NoCommaBetweenObjects",
+                 R"({"Files":[{"url":"u","path":"a"}{"url":"u","path":"b"}]})",
+                 {"a"}},
+        // Paths that would leave the install directory are skipped like missing paths.
+        ListCase{"UnsafePathsSkipped",
+                 R"({"Files":[{"url":"u","path":"C:/Windows/x.dll"},{"url":"u","path":"/abs"},
+                   {"url":"u","path":"//server/share/x"},{"url":"u","path":"../up.dll"},
+                   {"url":"u","path":"a/../../b"},{"url":"u","path":"a.txt:stream"},
+                   {"url":"u","path":"a/.../b"},{"url":"u","path":"./fine/..name"}]})",
+                 {".\\fine\\..name"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct PathCase {
+  const char* path;
+  bool inside;
+};
+
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.path; }
+
+class InstallRelativePathTest : public testing::TestWithParam<PathCase> {};
+
+TEST_P(InstallRelativePathTest, Judges) {
+  EXPECT_EQ(IsInstallRelativePath(GetParam().path), GetParam().inside) << GetParam().path;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InstallRelativePathTest,
+                         testing::Values(PathCase{"a.dll", true}, PathCase{"sub\\a.dll", true},
+                                         PathCase{".\\a", true}, PathCase{"a..b\\c", true},
+                                         PathCase{"", false}, PathCase{"\\a", false},
+                                         PathCase{"\\\\srv\\s", false}, PathCase{"C:a", false},
+                                         PathCase{"a:b", false}, PathCase{"..", false},
+                                         PathCase{"a\\..", false}, PathCase{"a\\.. \\b", false},
+                                         PathCase{"...\\b", false}));
+
+}  // namespace
+}  // namespace engine

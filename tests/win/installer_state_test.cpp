@@ -1,0 +1,129 @@
+#include "engine/installer_state.h"
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace engine {
+namespace {
+
+using testing_support::RunWorkerPumping;
+using testing_support::TestWindow;
+using ui::ElementState;
+
+// The eight elements as start-up creates them, enough for the notification operations.
+class StateTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    installButton = &install_;
+    changeDirButton = &change_;
+    advancedButton = &advanced_;
+    agreementCheckbox = &agreement_;
+    progressBar = &progress_;
+    agreement_.visible = true;
+    change_.visible = false;
+    install_.state = ElementState::Disabled;
+    elements = {&install_, &agreement_, &change_, &advanced_, &progress_};
+    installing.store(false);
+    statusText.clear();
+  }
+  void TearDown() override {
+    elements.clear();
+    installButton = changeDirButton = advancedButton = nullptr;
+    agreementCheckbox = nullptr;
+    progressBar = nullptr;
+    mainWindow.store(nullptr);
+    installing.store(false);
+  }
+  ui::ButtonElement install_{1, true, "立即安装"};
+  ui::ButtonElement change_{2, false, "更改 >"};
+  ui::ButtonElement advanced_{6, false, "高级设置"};
+  ui::CheckboxElement agreement_;
+  ui::ProgressBarElement progress_;
+};
+
+TEST_F(StateTest, SetProgressShowsFractionAndHidesAtHundred) {
+  TestWindow window;
+  struct Row {
+    int percent;
+    bool visible;
+    float progress;
+  } rows[] = {{0, true, 0.0f}, {50, true, 0.5f}, {99, true, 0.99f}, {100, false, 1.0f},
+              {150, false, 1.0f}, {-5, true, -0.05f}};
+  for (const Row& r : rows) {
+    SetProgress(r.percent);
+    EXPECT_EQ(progress_.visible, r.visible) << r.percent;
+    EXPECT_FLOAT_EQ(progress_.progress, r.progress) << r.percent;
+  }
+}
+
+TEST_F(StateTest, SetProgressHidesPreInstallControlsOnlyWhileInstalling) {
+  TestWindow window;
+  SetProgress(50);
+  EXPECT_TRUE(install_.visible && advanced_.visible && agreement_.visible);
+  installing.store(true);
+  SetProgress(50);
+  EXPECT_FALSE(install_.visible || advanced_.visible || agreement_.visible || change_.visible);
+}
+
+TEST_F(StateTest, WorkerNotificationsArePaintedBeforeTheyReturn) {
+  TestWindow window;
+  std::vector<std::string> seen;
+  int paintsBefore = 0;
+  int paintsAfterSameText = 0;
+  RunWorkerPumping([&] {
+    for (const char* text : {"正在检查文件完整性...", "正在下载: a.dll", "正在下载: b.dll"}) {
+      SetStatusText(text);
+      seen.push_back(window.paintedStatusText());
+    }
+    paintsBefore = window.paintCount();
+    SetStatusText("正在下载: b.dll");  // the same text still repaints
+    paintsAfterSameText = window.paintCount();
+    SetProgress(37);
+    seen.push_back(std::to_string(window.paintedProgressValue()));
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{"正在检查文件完整性...", "正在下载: a.dll",
+                                            "正在下载: b.dll", std::to_string(0.37f)}));
+  EXPECT_GT(paintsAfterSameText, paintsBefore);
+}
+
+TEST_F(StateTest, AfterTheWindowIsGoneTextIsStoredButNothingElseHappens) {
+  TestWindow window;
+  progress_.visible = true;
+  progress_.progress = 0.3f;
+  window.Destroy();
+  SetStatusText("安装完成！");
+  EXPECT_EQ(statusText, "安装完成！");
+  installing.store(true);
+  SetProgress(100);
+  EXPECT_TRUE(progress_.visible);
+  EXPECT_FLOAT_EQ(progress_.progress, 0.3f);
+  EXPECT_TRUE(install_.visible);
+  RequestRepaint();  // must simply do nothing
+}
+
+TEST_F(StateTest, RestoreIdleControlsBringsBackTheButtons) {
+  TestWindow window;
+  installing.store(true);
+  SetProgress(60);
+  install_.state = change_.state = ElementState::Disabled;
+  RestoreIdleControls();
+  EXPECT_FALSE(installing.load());
+  EXPECT_TRUE(install_.visible);
+  EXPECT_TRUE(change_.visible);
+  EXPECT_EQ(install_.state, ElementState::Normal);
+  EXPECT_EQ(change_.state, ElementState::Normal);
+  EXPECT_FALSE(agreement_.visible);  // only the two buttons come back
+}
+
+TEST_F(StateTest, ElementAtUsesTheSharedList) {
+  install_.bounds = {150, 175, 180, 40};
+  agreement_.bounds = {170, 230, 200, 20};
+  EXPECT_EQ(ElementAt(150, 175), &install_);
+  EXPECT_EQ(ElementAt(330, 175), nullptr);
+  install_.visible = false;
+  EXPECT_EQ(ElementAt(150, 175), nullptr);
+}
+
+}  // namespace
+}  // namespace engine

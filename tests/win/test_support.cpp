@@ -1,0 +1,264 @@
+// winsock2.h must come before windows.h.
+#include <winsock2.h>
+
+#include "test_support.h"
+
+#include <bcrypt.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include "engine/installer_state.h"
+#include "engine/message_box.h"
+#include "system/text_encoding.h"
+
+namespace testing_support {
+namespace {
+
+int paints = 0;
+std::string paintedStatus;
+float paintedProgress = -1.0f;
+
+LRESULT CALLBACK TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_PAINT) {
+    PAINTSTRUCT ps;
+    BeginPaint(window, &ps);
+    EndPaint(window, &ps);
+    ++paints;
+    engine::StateLock lock(engine::StateMutex());
+    paintedStatus = engine::statusText;
+    paintedProgress = engine::progressBar ? engine::progressBar->progress : -1.0f;
+    return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+std::mutex boxMutex;
+std::vector<RecordedBox> recordedBoxes;
+int boxAnswer = IDOK;
+
+int RecordBox(const std::string& text, const std::string& caption, unsigned flags) {
+  std::lock_guard<std::mutex> lock(boxMutex);
+  recordedBoxes.push_back({text, caption, flags});
+  return boxAnswer;
+}
+
+}  // namespace
+
+TestWindow::TestWindow() {
+  static const bool registered = [] {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = TestWindowProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"TessaroTestWindow";
+    return RegisterClassW(&wc) != 0;
+  }();
+  (void)registered;
+  paints = 0;
+  window_ = CreateWindowExW(0, L"TessaroTestWindow", L"test", WS_POPUP, 0, 0, 200, 100, nullptr,
+                            nullptr, GetModuleHandleW(nullptr), nullptr);
+  // Painting needs a visible window.
+  SetWindowPos(window_, nullptr, 0, 0, 200, 100, SWP_NOZORDER | SWP_NOACTIVATE);
+  ShowWindow(window_, SW_SHOWNOACTIVATE);
+  engine::mainWindow.store(window_);
+}
+
+TestWindow::~TestWindow() { Destroy(); }
+
+void TestWindow::Destroy() {
+  if (window_ != nullptr) DestroyWindow(window_);
+  window_ = nullptr;
+}
+
+int TestWindow::paintCount() const { return paints; }
+std::string TestWindow::paintedStatusText() const { return paintedStatus; }
+float TestWindow::paintedProgressValue() const { return paintedProgress; }
+
+void RunWorkerPumping(const std::function<void()>& body) {
+  HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::thread worker([&] {
+    body();
+    SetEvent(done);
+  });
+  while (MsgWaitForMultipleObjects(1, &done, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+  worker.join();
+  CloseHandle(done);
+}
+
+MessageBoxRecorder::MessageBoxRecorder(int answer) {
+  std::lock_guard<std::mutex> lock(boxMutex);
+  recordedBoxes.clear();
+  boxAnswer = answer;
+  engine::SetMessageBoxHookForTesting(RecordBox);
+}
+
+MessageBoxRecorder::~MessageBoxRecorder() { engine::SetMessageBoxHookForTesting(nullptr); }
+
+std::vector<RecordedBox> MessageBoxRecorder::boxes() const {
+  std::lock_guard<std::mutex> lock(boxMutex);
+  return recordedBoxes;
+}
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+std::string FileServer::BaseUrl() {
+  const std::string url = Env("TESSARO_TEST_SERVER");
+  if (url.empty()) throw std::runtime_error("TESSARO_TEST_SERVER is not set");
+  return url;
+}
+
+// Plain HTTP/1.0 over Winsock: the control channel must not depend on the WinINet code that
+// the tests examine.
+std::string FileServer::Control(const std::string& method, const std::string& path,
+                                const std::string& body) {
+  static const bool started = [] {
+    WSADATA data;
+    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  }();
+  (void)started;
+  const std::string base = BaseUrl();
+  const int port = std::atoi(base.substr(base.rfind(':') + 1).c_str());
+  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<u_short>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    closesocket(s);
+    throw std::runtime_error("cannot reach the file server");
+  }
+  const std::string request = method + " " + path + " HTTP/1.0\r\nContent-Length: " +
+                              std::to_string(body.size()) + "\r\n\r\n" + body;
+  send(s, request.data(), static_cast<int>(request.size()), 0);
+  std::string response;
+  char buffer[4096];
+  int n;
+  while ((n = recv(s, buffer, sizeof buffer, 0)) > 0) response.append(buffer, n);
+  closesocket(s);
+  const auto split = response.find("\r\n\r\n");
+  if (response.compare(0, 12, "HTTP/1.0 200") != 0 && response.compare(0, 12, "HTTP/1.1 200") != 0) {
+    throw std::runtime_error("control request failed: " + response.substr(0, 200));
+  }
+  return split == std::string::npos ? "" : response.substr(split + 4);
+}
+
+void FileServer::Reset() { Control("POST", "/__control/reset"); }
+
+void FileServer::Put(const std::string& path, const std::string& body) {
+  Control("PUT", "/__control/files/" + path, body);
+}
+
+void FileServer::SetRule(const std::string& path, const std::string& ruleJson) {
+  Control("POST", "/__control/rules/" + path, ruleJson);
+}
+
+// The log comes back as lines "time<TAB>user agent<TAB>path".
+std::vector<Request> FileServer::Log() {
+  std::vector<Request> requests;
+  const std::string text = Control("GET", "/__control/log");
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    const auto t1 = line.find('\t');
+    const auto t2 = line.find('\t', t1 + 1);
+    if (t1 != std::string::npos && t2 != std::string::npos) {
+      requests.push_back({line.substr(t2 + 1), line.substr(t1 + 1, t2 - t1 - 1),
+                          std::atof(line.substr(0, t1).c_str())});
+    }
+    start = end + 1;
+  }
+  return requests;
+}
+
+int FileServer::Listen(const std::string& optionsJson) {
+  return std::atoi(Control("POST", "/__control/listen", optionsJson).c_str());
+}
+
+std::wstring UnixToWinePath(const std::string& unixPath) {
+  std::wstring path = L"Z:" + win::Utf8ToWide(unixPath);
+  for (wchar_t& c : path) {
+    if (c == L'/') c = L'\\';
+  }
+  return path;
+}
+
+std::wstring MakeTempDir(const std::wstring& name) {
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  std::wstring dir = std::wstring(temp) + L"tessaro-test-" + name;
+  RemoveTree(dir);
+  CreateDirectoryW(dir.c_str(), nullptr);
+  return dir;
+}
+
+void WriteFileBytes(const std::wstring& path, const std::string& bytes) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot write test file");
+  DWORD written = 0;
+  WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(file);
+}
+
+std::string ReadFileBytes(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {};
+  std::string bytes;
+  char buffer[65536];
+  DWORD read = 0;
+  while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) {
+    bytes.append(buffer, read);
+  }
+  CloseHandle(file);
+  return bytes;
+}
+
+bool FileExists(const std::wstring& path) {
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void RemoveTree(const std::wstring& path) {
+  std::wstring from = path + L'\0';  // double NUL terminated
+  SHFILEOPSTRUCTW op{};
+  op.wFunc = FO_DELETE;
+  op.pFrom = from.c_str();
+  op.fFlags = FOF_NO_UI;
+  SHFileOperationW(&op);
+}
+
+std::string Sha256Hex(const std::string& bytes) {
+  unsigned char digest[32] = {};
+  BCRYPT_ALG_HANDLE alg = nullptr;
+  BCryptOpenAlgorithmProvider(&alg, BCRYPT_SHA256_ALGORITHM, nullptr, 0);
+  BCRYPT_HASH_HANDLE hash = nullptr;
+  BCryptCreateHash(alg, &hash, nullptr, 0, nullptr, 0, 0);
+  BCryptHashData(hash, reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data())),
+                 static_cast<ULONG>(bytes.size()), 0);
+  BCryptFinishHash(hash, digest, sizeof digest, 0);
+  BCryptDestroyHash(hash);
+  BCryptCloseAlgorithmProvider(alg, 0);
+  std::string hex;
+  char pair[3];
+  for (unsigned char b : digest) {
+    std::snprintf(pair, sizeof pair, "%02x", b);
+    hex += pair;
+  }
+  return hex;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,74 @@
+// Helpers shared by the Windows tests: a real window pumped on the test thread, recorded
+// message boxes, the loopback file server's control interface, temporary folders.
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// A real (hidden) top-level window set as mainWindow; destroyed at the end of the scope.
+class TestWindow {
+ public:
+  TestWindow();
+  ~TestWindow();
+  HWND handle() const { return window_; }
+  int paintCount() const;
+  std::string paintedStatusText() const;  // statusText as the last paint saw it
+  float paintedProgressValue() const;     // progressBar->progress as the last paint saw it
+  void Destroy();
+
+ private:
+  HWND window_ = nullptr;
+};
+
+// Runs body on a new thread while this thread pumps messages (a worker's synchronous repaint
+// needs the window thread); returns when the thread has ended.
+void RunWorkerPumping(const std::function<void()>& body);
+
+struct RecordedBox {
+  std::string text;
+  std::string caption;
+  unsigned flags;
+};
+
+// Records every message box of the scope and answers with answer (IDOK by default).
+class MessageBoxRecorder {
+ public:
+  explicit MessageBoxRecorder(int answer = IDOK);
+  ~MessageBoxRecorder();
+  std::vector<RecordedBox> boxes() const;
+};
+
+// The loopback file server started by the test runner (TESSARO_WITH_FILESERVER=1).
+struct Request {
+  std::string path;
+  std::string userAgent;
+  double time;
+};
+class FileServer {
+ public:
+  static std::string BaseUrl();  // "http://127.0.0.1:PORT/"
+  static void Reset();            // forget rules, log and served files
+  static void Put(const std::string& path, const std::string& body);
+  // rule: JSON object such as {"status":404} or {"fail":2,"status":500}
+  static void SetRule(const std::string& path, const std::string& ruleJson);
+  static std::vector<Request> Log();
+  static std::string Control(const std::string& method, const std::string& path,
+                             const std::string& body = {});
+  // Starts one more listener on the same root and rules; returns its port.
+  static int Listen(const std::string& optionsJson);
+};
+
+std::string Env(const char* name);
+std::wstring UnixToWinePath(const std::string& unixPath);  // "/a/b" -> "Z:\a\b"
+std::wstring MakeTempDir(const std::wstring& name);        // fresh, empty, under %TEMP%
+void WriteFileBytes(const std::wstring& path, const std::string& bytes);
+std::string ReadFileBytes(const std::wstring& path);
+bool FileExists(const std::wstring& path);
+void RemoveTree(const std::wstring& path);
+std::string Sha256Hex(const std::string& bytes);  // independent of the code under test
+
+}  // namespace testing_support

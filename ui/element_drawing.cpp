@@ -1,0 +1,191 @@
+// How each element draws itself with GDI+. The GDI+ C++ classes own their native objects and
+// release them when they leave scope, so nothing leaks when a draw stops early.
+#include <windows.h>
+#include <gdiplus.h>
+
+#include "engine/installer_state.h"
+#include "net/version.h"
+#include "system/text_encoding.h"
+#include "ui/layout.h"
+#include "ui/ui_element.h"
+
+namespace ui {
+namespace {
+
+using namespace Gdiplus;
+
+constexpr wchar_t kFontFamily[] = L"Microsoft YaHei";
+
+float S() { return engine::dpiScale; }
+int T(float v) { return Scaled(engine::dpiScale, v); }
+
+// Four 90-degree arcs in side x side squares at the corners of (x, y, w, h), closed.
+void AddRoundedRect(GraphicsPath& path, int x, int y, int w, int h, int side) {
+  path.AddArc(x, y, side, side, 180, 90);
+  path.AddArc(x + w - side, y, side, side, 270, 90);
+  path.AddArc(x + w - side, y + h - side, side, side, 0, 90);
+  path.AddArc(x, y + h - side, side, side, 90, 90);
+  path.CloseFigure();
+}
+
+void AddCapsule(GraphicsPath& path, int x, int y, int length, int h) {
+  path.AddArc(x, y, h, h, 90, 180);
+  path.AddArc(x + length - h, y, h, h, 270, 180);
+  path.CloseFigure();
+}
+
+void DrawCentred(Graphics& g, const std::wstring& text, const RectF& rect, float emSize,
+                 ARGB colour) {
+  if (text.empty()) return;
+  FontFamily family(kFontFamily);
+  Font font(&family, emSize, FontStyleRegular, UnitPixel);
+  StringFormat format;
+  format.SetAlignment(StringAlignmentCenter);
+  format.SetLineAlignment(StringAlignmentCenter);
+  SolidBrush brush{Color(colour)};
+  g.DrawString(text.c_str(), -1, &font, rect, &format, &brush);
+}
+
+RectF ToRectF(const Bounds& b) {
+  return RectF(static_cast<REAL>(b.x), static_cast<REAL>(b.y), static_cast<REAL>(b.width),
+               static_cast<REAL>(b.height));
+}
+
+// Width and height of text in the given font with no layout bounds.
+SizeF Measure(Graphics& g, const std::wstring& text, const Font& font) {
+  RectF box;
+  g.MeasureString(text.c_str(), -1, &font, PointF(0, 0), &box);
+  return SizeF(box.Width, box.Height);
+}
+
+}  // namespace
+
+void ButtonElement::Draw(Graphics& g) {
+  if (!visible) return;
+  const std::wstring text = win::Utf8ToWide(label);
+  if (primary) {
+    static constexpr ARGB kFill[] = {0xFF07C160, 0xFF06AD56, 0xFF05994C, 0xFFC8C8C8};
+    GraphicsPath path;
+    AddRoundedRect(path, bounds.x, bounds.y, bounds.width, bounds.height, 16);
+    SolidBrush fill{Color(kFill[static_cast<int>(state) & 3])};
+    g.FillPath(&fill, &path);
+    DrawCentred(g, text, ToRectF(bounds), 16 * S(), 0xFFFFFFFF);
+  } else {
+    DrawCentred(g, text, ToRectF(bounds), 13 * S(),
+                state == ElementState::Hover ? 0xFF07C160 : 0xFF787878);
+  }
+}
+
+void CloseButtonElement::Draw(Graphics& g) {
+  if (!visible) return;
+  const int cx = bounds.x + bounds.width / 2;
+  const int cy = bounds.y + bounds.height / 2;
+  const bool hot = state == ElementState::Hover || state == ElementState::Pressed;
+  if (hot) {
+    SolidBrush fill{Color(0xFFE81123)};
+    g.FillRectangle(&fill, bounds.x, bounds.y, bounds.width, bounds.height);
+  }
+  Pen pen(Color(hot ? 0xFFFFFFFF : 0xFF646464), 2.0f);
+  g.DrawLine(&pen, cx - 9, cy - 9, cx + 9, cy + 9);
+  g.DrawLine(&pen, cx - 9, cy + 9, cx + 9, cy - 9);
+}
+
+void CheckboxElement::Draw(Graphics& g) {
+  if (!visible) return;
+  const int b = T(14);
+  const int boxX = bounds.x;
+  const int boxY = bounds.y + (bounds.height - b) / 2;
+  SolidBrush white{Color(0xFFFFFFFF)};
+  g.FillRectangle(&white, boxX, boxY, b, b);
+  Pen outline(Color(state == ElementState::Hover ? 0xFF0078D7 : 0xFFA0A0A0), 1.0f);
+  g.DrawRectangle(&outline, boxX, boxY, b, b);
+  if (checked) {
+    const int cx = boxX + b / 2;
+    const int cy = boxY + b / 2;
+    const Point tick[] = {Point(cx - T(4), cy), Point(cx - T(1), cy + T(3)),
+                          Point(cx + T(5), cy - T(4))};
+    Pen pen(Color(0xFF0078D7), 2.0f);
+    g.DrawLines(&pen, tick, 3);
+  }
+  if (label.empty()) return;
+  const float tx = static_cast<float>(bounds.x + b + T(8));
+  const float ty = static_cast<float>(bounds.y + (bounds.height - T(14)) / 2);
+  FontFamily family(kFontFamily);
+  Font font(&family, 12 * S(), FontStyleRegular, UnitPixel);
+  SolidBrush grey{Color(0xFF505050)};
+  if (!prefixText.empty() && !linkText.empty()) {
+    const std::wstring prefix = win::Utf8ToWide(prefixText);
+    const std::wstring link = win::Utf8ToWide(linkText);
+    g.DrawString(prefix.c_str(), -1, &font, PointF(tx, ty), &grey);
+    const float linkX = tx + Measure(g, prefix, font).Width;
+    SolidBrush blue{Color(0xFF0066CC)};
+    g.DrawString(link.c_str(), -1, &font, PointF(linkX, ty), &blue);
+    const SizeF linkSize = Measure(g, link, font);
+    Pen underline(Color(0xFF0066CC), 1.0f);
+    g.DrawLine(&underline, linkX, ty + linkSize.Height - 2, linkX + linkSize.Width,
+               ty + linkSize.Height - 2);
+  } else {
+    g.DrawString(win::Utf8ToWide(label).c_str(), -1, &font, PointF(tx, ty), &grey);
+  }
+}
+
+bool CheckboxElement::HitTestLink(std::int32_t px, std::int32_t py, Graphics* g) const {
+  if (prefixText.empty() || linkText.empty() || g == nullptr) return false;
+  if (!bounds.Contains(px, py)) return false;
+  FontFamily family(kFontFamily);
+  Font font(&family, 12 * S(), FontStyleRegular, UnitPixel);
+  const float pw = Measure(*g, win::Utf8ToWide(prefixText), font).Width;
+  const float lw = Measure(*g, win::Utf8ToWide(linkText), font).Width;
+  const float linkX = static_cast<float>(bounds.x + T(14) + T(8)) + pw;
+  return static_cast<int>(linkX) <= px && px <= static_cast<int>(linkX + lw);
+}
+
+void ProgressBarElement::Draw(Graphics& g) {
+  if (!visible) return;
+  const int h = bounds.height;
+  GraphicsPath track;
+  AddCapsule(track, bounds.x, bounds.y, bounds.width, h);
+  SolidBrush grey{Color(0xFFE6E6E6)};
+  g.FillPath(&grey, &track);
+  if (progress > 0.01f) {
+    int fill = static_cast<int>(static_cast<float>(bounds.width) * progress);
+    if (fill < h) fill = h;
+    GraphicsPath bar;
+    AddCapsule(bar, bounds.x, bounds.y, fill, h);
+    SolidBrush green{Color(0xFF07C160)};
+    g.FillPath(&green, &bar);
+  }
+}
+
+void VersionTagElement::Draw(Graphics& g) {
+  std::string offered;
+  std::string installed;
+  {
+    engine::StateLock lock(engine::StateMutex());
+    offered = engine::offeredVersion;
+    installed = engine::installedVersion;
+  }
+  if (!visible || offered.empty()) return;
+  const std::wstring text = win::Utf8ToWide(offered);
+  FontFamily family(kFontFamily);
+  Font font(&family, 10 * S(), FontStyleRegular, UnitPixel);
+  const SizeF size = Measure(g, text, font);
+  RECT client{};
+  GetClientRect(engine::mainWindow.load(), &client);
+  const float cw = static_cast<float>(client.right - client.left);
+  const float w = static_cast<float>(T(10)) + size.Width;
+  const float h = static_cast<float>(T(4)) + size.Height;
+  const float x = cw - w - static_cast<float>(T(100));
+  bounds = {static_cast<int>(x), T(112), static_cast<int>(w), static_cast<int>(h)};
+
+  const bool newer = installed.empty() || net::CompareVersions(offered, installed) > 0;
+  ARGB fill = newer ? 0xFF07C160 : 0xFFC8C8C8;
+  if (state == ElementState::Hover) fill = newer ? 0xFF06AD56 : 0xFFB4B4B4;
+  GraphicsPath path;
+  AddRoundedRect(path, bounds.x, bounds.y, bounds.width, bounds.height, T(6));
+  SolidBrush brush{Color(fill)};
+  g.FillPath(&brush, &path);
+  DrawCentred(g, text, RectF(x, 112 * S(), w, h), 10 * S(), 0xFFFFFFFF);
+}
+
+}  // namespace ui
