@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <wincrypt.h>
 #include <wininet.h>
+#include <shlobj.h>
 
 #include <utility>
 

@@ -6,6 +6,7 @@ Keeps a request log and applies per-path fault rules. Control endpoints under /_
   POST /__control/reset               forget rules, log and listeners' extra state
   PUT  /__control/files/<path>        store the body as a served file
   POST /__control/rules/<path>        JSON rule for <path> (without query), see Rule below
+  GET  /__certs/<name>                 a file of the --certs folder (the test CA's CRL)
   GET  /__control/log                 lines "time<TAB>user agent<TAB>path"
   POST /__control/listen              {"tls": "trusted"|"othername"|"selfsigned"} or {} ->
                                       port of one more listener with the same root and rules
@@ -104,6 +105,10 @@ class Handler(BaseHTTPRequestHandler):
         if self.path.startswith("/__control/"):
             return self.control("GET")
         path = unquote(urlsplit(self.path).path)
+        if path.startswith("/__certs/") and options.certs:
+            name = os.path.basename(path)
+            with open(os.path.join(options.certs, name), "rb") as f:
+                return self.answer(200, f.read())
         with lock:
             state["log"].append((time.time(), self.headers.get("User-Agent", ""), self.path))
             rule = state["rules"].get(path)

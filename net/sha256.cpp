@@ -1,0 +1,42 @@
+#include "net/sha256.h"
+
+#include <windows.h>
+#include <wincrypt.h>
+
+#include <cstdio>
+
+#include "system/handles.h"
+
+namespace net {
+
+std::string ComputeFileSha256(const std::wstring& path) {
+  win::FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return {};
+  win::CryptProvider provider;
+  if (!CryptAcquireContextA(provider.put(), nullptr, nullptr, PROV_RSA_AES,
+                            CRYPT_VERIFYCONTEXT)) {
+    return {};
+  }
+  win::CryptHash hash;
+  if (!CryptCreateHash(provider.get(), CALG_SHA_256, 0, 0, hash.put())) return {};
+
+  BYTE buffer[8192];
+  DWORD read = 0;
+  while (ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr) && read > 0) {
+    CryptHashData(hash.get(), buffer, read, 0);
+  }
+  BYTE digest[32];
+  DWORD length = sizeof digest;
+  std::string hex;
+  if (CryptGetHashParam(hash.get(), HP_HASHVAL, digest, &length, 0)) {
+    char pair[3];
+    for (DWORD i = 0; i < length; ++i) {
+      std::snprintf(pair, sizeof pair, "%02x", digest[i]);
+      hex += pair;
+    }
+  }
+  return hex;
+}
+
+}  // namespace net

@@ -1,0 +1,216 @@
+#include "net/http.h"
+
+#include <windows.h>
+#include <wincrypt.h>
+#include <wininet.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "test_support.h"
+
+namespace net {
+namespace {
+
+using testing_support::FileExists;
+using testing_support::FileServer;
+using testing_support::MakeTempDir;
+using testing_support::ReadFileBytes;
+using testing_support::WriteFileBytes;
+
+double SecondsOf(const std::function<void()>& body) {
+  const auto start = std::chrono::steady_clock::now();
+  body();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::string Payload(std::size_t size) {
+  std::string data(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<char>('a' + (i * 7) % 26);
+  return data;
+}
+
+class HttpTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    FileServer::Reset();
+    dir_ = MakeTempDir(L"http");
+  }
+  std::size_t RequestsFor(const std::string& path) {
+    std::size_t n = 0;
+    for (const auto& r : FileServer::Log()) n += (r.path == path);
+    return n;
+  }
+  std::wstring dir_;
+};
+
+// One row per server behaviour; each is run through both operations.
+struct Scenario {
+  const char* name;
+  std::string rule;  // JSON rule for /file.bin, empty for none
+  std::size_t size;  // bytes served
+  bool memoryOk;
+  bool downloadOk;
+  std::size_t requests;  // requests the download makes (the memory fetch: memoryRequests)
+  std::size_t memoryRequests;
+  double downloadMinSeconds;  // pauses between failed attempts
+};
+
+void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
+
+class HttpScenarioTest : public HttpTest, public testing::WithParamInterface<Scenario> {};
+
+TEST_P(HttpScenarioTest, MemoryFetchAndDownload) {
+  const Scenario& s = GetParam();
+  const std::string body = Payload(s.size);
+  FileServer::Put("file.bin", body);
+  if (!s.rule.empty()) FileServer::SetRule("file.bin", s.rule);
+  const std::string url = FileServer::BaseUrl() + "file.bin";
+
+  std::string fetched;
+  const double memorySeconds = SecondsOf([&] { fetched = HttpGetToMemory(url); });
+  EXPECT_EQ(fetched, s.memoryOk ? body : "");
+  EXPECT_EQ(RequestsFor("/file.bin"), s.memoryRequests);
+  if (s.memoryRequests == 3 && s.rule.find("status") != std::string::npos) {
+    EXPECT_LT(memorySeconds, 0.9) << "no pause after a rejected status";
+  }
+
+  FileServer::Reset();
+  FileServer::Put("file.bin", body);
+  if (!s.rule.empty()) FileServer::SetRule("file.bin", s.rule);
+  const std::wstring target = dir_ + L"\\file.bin";
+  bool ok = false;
+  const double seconds = SecondsOf([&] { ok = HttpDownloadToFile(url, target); });
+  EXPECT_EQ(ok, s.downloadOk);
+  EXPECT_EQ(RequestsFor("/file.bin"), s.requests);
+  EXPECT_GE(seconds, s.downloadMinSeconds);
+  if (s.downloadOk) {
+    const bool emptyBody = s.rule.find("empty") != std::string::npos;
+    EXPECT_EQ(ReadFileBytes(target), emptyBody ? "" : body) << "an empty body is an empty file";
+  } else {
+    EXPECT_FALSE(FileExists(target)) << "a failed download leaves no file";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Server, HttpScenarioTest,
+    testing::Values(
+        Scenario{"Plain", "", 100000, true, true, 1, 1, 0.0},
+        Scenario{"NotFoundThreeTimes", R"({"status":404})", 10, false, false, 3, 3, 2.9},
+        Scenario{"FailTwiceThenSucceed", R"({"status":500,"fail":2})", 5000, true, true, 3, 3,
+                 1.9},
+        Scenario{"EmptyBody", R"({"empty":true})", 10, false, true, 1, 3, 0.0},
+        Scenario{"TruncatedBody", R"({"truncate":1000})", 70000, false, false, 3, 3, 2.9},
+        Scenario{"ResetMidBody", R"({"reset":1000})", 70000, false, false, 3, 3, 2.9},
+        Scenario{"LengthLargerThanBody", R"({"extra":500})", 3000, false, false, 3, 3, 2.9},
+        Scenario{"NoLengthCleanEnd", R"({"nolength":true})", 70000, true, true, 1, 1, 0.0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HttpTest, RejectedAttemptsLeaveAnExistingFileUntouched) {
+  FileServer::SetRule("gone.bin", R"({"status":404})");
+  const std::wstring target = dir_ + L"\\keep.bin";
+  WriteFileBytes(target, "previous copy");
+  EXPECT_FALSE(HttpDownloadToFile(FileServer::BaseUrl() + "gone.bin", target));
+  EXPECT_EQ(ReadFileBytes(target), "previous copy");
+}
+
+TEST_F(HttpTest, SuccessfulDownloadReplacesAnExistingFile) {
+  FileServer::Put("new.bin", "fresh");
+  const std::wstring target = dir_ + L"\\new.bin";
+  WriteFileBytes(target, "an older and longer copy");
+  EXPECT_TRUE(HttpDownloadToFile(FileServer::BaseUrl() + "new.bin", target));
+  EXPECT_EQ(ReadFileBytes(target), "fresh");
+}
+
+TEST_F(HttpTest, MissingDestinationDirectoryFailsAndLeavesNothing) {
+  FileServer::Put("a.bin", "abc");
+  const std::wstring target = dir_ + L"\\no\\such\\dir\\a.bin";
+  EXPECT_FALSE(HttpDownloadToFile(FileServer::BaseUrl() + "a.bin", target));
+  EXPECT_FALSE(FileExists(target));
+  EXPECT_EQ(RequestsFor("/a.bin"), 3u);
+}
+
+TEST_F(HttpTest, ManifestOver16MiBIsRefused) {
+  FileServer::Put("big.json", std::string(16 * 1024 * 1024 + 1, 'x'));
+  FileServer::Put("fits.json", std::string(1024 * 1024, 'y'));
+  EXPECT_EQ(HttpGetToMemory(FileServer::BaseUrl() + "big.json"), "");
+  EXPECT_EQ(HttpGetToMemory(FileServer::BaseUrl() + "fits.json").size(), 1024u * 1024u);
+}
+
+TEST_F(HttpTest, UserAgentsAsTheServerSeesThem) {
+  FileServer::Put("ua.txt", "x");
+  HttpGetToMemory(FileServer::BaseUrl() + "ua.txt");
+  HttpDownloadToFile(FileServer::BaseUrl() + "ua.txt", dir_ + L"\\ua.txt");
+  const auto log = FileServer::Log();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].userAgent, "ZEVoduru-Installer/1.1");
+  EXPECT_EQ(log[1].userAgent, "ZEVoduru-Installer/2026.01.18");
+}
+
+TEST(HttpFlagsTest, SecureFlagOnlyForALeadingLowerCaseHttpsScheme) {
+  const unsigned long base = 0x840C4000;  // reload, no cache write, no cookies, no auth, to-https
+  struct Row {
+    const char* url;
+    unsigned long flags;
+  } rows[] = {{"https://h/a", base | 0x00800000}, {"HTTPS://h/a", base},
+              {"http://h/https://x", base},       {"http://h/a", base},
+              {"https:/", base}};
+  for (const Row& r : rows) EXPECT_EQ(HttpRequestFlags(r.url), r.flags) << r.url;
+}
+
+// TLS: a throwaway CA is trusted inside the test prefix only.
+class HttpsTest : public HttpTest {
+ protected:
+  static void SetUpTestSuite() {
+    const std::string der = testing_support::ReadFileBytes(
+        testing_support::UnixToWinePath(testing_support::Env("TESSARO_TEST_CERTS") + "/ca.der"));
+    ASSERT_FALSE(der.empty()) << "test CA missing";
+    HCERTSTORE store = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0,
+                                     CERT_SYSTEM_STORE_LOCAL_MACHINE, L"Root");
+    ASSERT_NE(store, nullptr);
+    ASSERT_TRUE(CertAddEncodedCertificateToStore(
+        store, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
+        static_cast<DWORD>(der.size()), CERT_STORE_ADD_REPLACE_EXISTING, nullptr));
+    CertCloseStore(store, 0);
+  }
+  std::string HttpsUrl(const char* certificate, const std::string& path) {
+    const int port = FileServer::Listen(std::string(R"({"tls":")") + certificate + "\"}");
+    return "https://127.0.0.1:" + std::to_string(port) + "/" + path;
+  }
+};
+
+TEST_F(HttpsTest, CertificatesAreValidated) {
+  FileServer::Put("t.txt", "secret");
+  struct Row {
+    const char* certificate;
+    bool accepted;
+  } rows[] = {{"trusted", true}, {"selfsigned", false}, {"othername", false}};
+  for (const Row& r : rows) {
+    const std::string url = HttpsUrl(r.certificate, "t.txt");
+    EXPECT_EQ(HttpGetToMemory(url), r.accepted ? "secret" : "") << r.certificate;
+    const std::wstring target = dir_ + L"\\t.txt";
+    EXPECT_EQ(HttpDownloadToFile(url, target), r.accepted) << r.certificate;
+    EXPECT_EQ(FileExists(target), r.accepted) << r.certificate;
+    DeleteFileW(target.c_str());
+  }
+  EXPECT_EQ(HttpGetToMemory(FileServer::BaseUrl() + "t.txt"), "secret");  // plain http
+}
+
+TEST_F(HttpsTest, RedirectsAreFollowedButNeverFromHttpsToHttp) {
+  FileServer::Put("target.txt", "payload");
+  const int plainPort = FileServer::Listen("{}");
+  const std::string plainTarget =
+      "http://127.0.0.1:" + std::to_string(plainPort) + "/target.txt";
+  FileServer::SetRule("moved.txt", R"({"redirect":")" + plainTarget + "\"}");
+  EXPECT_EQ(HttpGetToMemory(FileServer::BaseUrl() + "moved.txt"), "payload");
+
+  FileServer::SetRule("down.txt", R"({"redirect":")" + plainTarget + "\"}");
+  const std::string httpsUrl = HttpsUrl("trusted", "down.txt");
+  EXPECT_EQ(HttpGetToMemory(httpsUrl), "");
+  EXPECT_FALSE(HttpDownloadToFile(httpsUrl, dir_ + L"\\down.txt"));
+  EXPECT_FALSE(FileExists(dir_ + L"\\down.txt"));
+}
+
+}  // namespace
+}  // namespace net
