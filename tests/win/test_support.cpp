@@ -7,6 +7,7 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -259,6 +260,74 @@ std::string Sha256Hex(const std::string& bytes) {
     hex += pair;
   }
   return hex;
+}
+
+}  // namespace testing_support
+
+namespace testing_support {
+
+std::wstring ProgramDir() {
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring dir = self;
+  return dir.substr(0, dir.rfind(L'\\'));
+}
+
+bool ReadRegistryValue(HKEY root, const std::wstring& path, REGSAM view, const wchar_t* name,
+                       DWORD& type, std::wstring& text, DWORD& dword, DWORD& size) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ | view, &key) != ERROR_SUCCESS) return false;
+  BYTE data[4096] = {};
+  size = sizeof data;
+  const LONG result = RegQueryValueExW(key, name, nullptr, &type, data, &size);
+  RegCloseKey(key);
+  if (result != ERROR_SUCCESS) return false;
+  text.clear();
+  dword = 0;
+  if (type == REG_SZ) text.assign(reinterpret_cast<wchar_t*>(data), size / sizeof(wchar_t));
+  if (type == REG_DWORD) std::memcpy(&dword, data, sizeof dword);
+  return true;
+}
+
+void DeleteRegistryTree(HKEY root, const std::wstring& path, REGSAM view) {
+  RegDeleteTreeW(root, path.c_str());
+  HKEY key = nullptr;
+  if (view != 0 && RegOpenKeyExW(root, nullptr, 0, KEY_ALL_ACCESS | view, &key) == ERROR_SUCCESS) {
+    RegDeleteTreeW(key, path.c_str());
+    RegCloseKey(key);
+  }
+}
+
+std::string RunAndCapture(const std::wstring& commandLine, DWORD timeoutMs) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE readEnd = nullptr;
+  HANDLE writeEnd = nullptr;
+  CreatePipe(&readEnd, &writeEnd, &inherit, 0);
+  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = writeEnd;
+  si.hStdError = writeEnd;
+  PROCESS_INFORMATION pi{};
+  std::wstring line = commandLine;
+  std::string output;
+  if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                     nullptr, &si, &pi)) {
+    CloseHandle(writeEnd);
+    writeEnd = nullptr;
+    char buffer[4096];
+    DWORD read = 0;
+    while (ReadFile(readEnd, buffer, sizeof buffer, &read, nullptr) && read > 0) {
+      output.append(buffer, read);
+    }
+    WaitForSingleObject(pi.hProcess, timeoutMs);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+  }
+  if (writeEnd) CloseHandle(writeEnd);
+  CloseHandle(readEnd);
+  return output;
 }
 
 }  // namespace testing_support

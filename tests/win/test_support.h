@@ -72,3 +72,20 @@ void RemoveTree(const std::wstring& path);
 std::string Sha256Hex(const std::string& bytes);  // independent of the code under test
 
 }  // namespace testing_support
+
+namespace testing_support {
+
+// Folder of the running test program (helpers are built beside it).
+std::wstring ProgramDir();
+
+// Reads a registry value; false when it cannot be read. size is the stored byte count.
+bool ReadRegistryValue(HKEY root, const std::wstring& path, REGSAM view, const wchar_t* name,
+                       DWORD& type, std::wstring& text, DWORD& dword, DWORD& size);
+
+// Deletes a key tree (ignoring errors).
+void DeleteRegistryTree(HKEY root, const std::wstring& path, REGSAM view = 0);
+
+// Runs a command line, waits at most timeoutMs and returns what it wrote to stdout.
+std::string RunAndCapture(const std::wstring& commandLine, DWORD timeoutMs = 20000);
+
+}  // namespace testing_support

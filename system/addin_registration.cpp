@@ -1,0 +1,88 @@
+#include "system/addin_registration.h"
+
+#include <windows.h>
+
+#include "engine/installer_state.h"
+#include "system/handles.h"
+#include "system/text_encoding.h"
+
+namespace sys {
+namespace {
+
+struct Slot {
+  const wchar_t* officeApp;
+  const wchar_t* suffix;
+  const wchar_t* wpsApp;
+};
+constexpr Slot kSlots[] = {
+    {L"Word", L"Word", L"WPS"}, {L"Excel", L"Excel", L"ET"}, {L"PowerPoint", L"PPT", L"WPP"}};
+
+struct Opening {
+  HKEY root;
+  bool plainPath;  // key A, else key B (WOW6432Node)
+  REGSAM view;
+};
+// Machine hive: A 64-bit, A 32-bit, B 64-bit, B 32-bit; then the user hive, key A, no view.
+const Opening kOpenings[] = {{HKEY_LOCAL_MACHINE, true, KEY_WOW64_64KEY},
+                                 {HKEY_LOCAL_MACHINE, true, KEY_WOW64_32KEY},
+                                 {HKEY_LOCAL_MACHINE, false, KEY_WOW64_64KEY},
+                                 {HKEY_LOCAL_MACHINE, false, KEY_WOW64_32KEY},
+                                 {HKEY_CURRENT_USER, true, 0}};
+
+// String data is stored with its terminating NUL.
+void SetString(HKEY key, const wchar_t* name, const std::wstring& value) {
+  RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                 static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+}
+
+void SetDword(HKEY key, const wchar_t* name, DWORD value) {
+  RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+}
+
+win::RegKey CreateKey(HKEY root, const std::wstring& path, REGSAM view) {
+  win::RegKey key;
+  if (RegCreateKeyExW(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE | view,
+                      nullptr, key.put(), nullptr) != ERROR_SUCCESS) {
+    key.release();
+  }
+  return key;
+}
+
+}  // namespace
+
+void RegisterAddins(const std::string& productName, const std::string& description) {
+  const std::wstring name = win::Utf8ToWide(productName);
+  const std::wstring desc = win::Utf8ToWide(description);
+  std::wstring dir;
+  {
+    engine::StateLock lock(engine::StateMutex());
+    dir = win::Utf8ToWide(engine::installDir);
+  }
+  for (const Slot& slot : kSlots) {
+    const std::wstring addin = std::wstring(L"VERezazi2025.") + slot.suffix;
+    const std::wstring tail = std::wstring(slot.officeApp) + L"\\Addins\\" + addin;
+    const std::wstring manifest = L"file:///" + dir + addin + L".vsto|vstolocal";
+    for (const Opening& o : kOpenings) {
+      const std::wstring path = (o.plainPath ? L"SOFTWARE\\Microsoft\\Office\\"
+                                             : L"SOFTWARE\\WOW6432Node\\Microsoft\\Office\\") +
+                                tail;
+      win::RegKey key = CreateKey(o.root, path, o.view);
+      if (!key) continue;
+      SetString(key.get(), L"FriendlyName", name);
+      SetString(key.get(), L"Description", desc);
+      SetDword(key.get(), L"LoadBehavior", 3);
+      SetDword(key.get(), L"CommandLineSafe", 1);
+      SetDword(key.get(), L"Bits", 64);
+      SetString(key.get(), L"Manifest", manifest);
+    }
+    for (const Opening& o : kOpenings) {
+      const std::wstring path = (o.plainPath ? L"SOFTWARE\\Kingsoft\\Office\\"
+                                             : L"SOFTWARE\\WOW6432Node\\Kingsoft\\Office\\") +
+                                std::wstring(slot.wpsApp) + L"\\AddinsWL";
+      win::RegKey key = CreateKey(o.root, path, o.view);
+      if (key) SetString(key.get(), addin.c_str(), L"");
+    }
+  }
+}
+
+}  // namespace sys

@@ -1,0 +1,126 @@
+#include "system/install_dir.h"
+
+#include <aclapi.h>
+#include <shlobj.h>
+#include <shlwapi.h>
+
+#include "engine/installer_state.h"
+#include "engine/message_box.h"
+#include "system/handles.h"
+#include "system/system_texts.h"
+#include "system/text_encoding.h"
+
+namespace sys {
+namespace {
+
+// The process token restricted as an ordinary user's: Administrators deny-only, no privileges
+// but change-notify, duplicated for impersonation (what AccessCheck needs).
+win::KernelHandle OrdinaryUserToken() {
+  win::KernelHandle processToken;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_DUPLICATE | TOKEN_QUERY,
+                        processToken.put())) {
+    processToken.release();
+    return {};
+  }
+  SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;
+  win::Sid admins;
+  if (!AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID,
+                                DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0, admins.put())) {
+    admins.release();
+    return {};
+  }
+  SID_AND_ATTRIBUTES disable{admins.get(), 0};
+  win::KernelHandle restricted;
+  if (!CreateRestrictedToken(processToken.get(), DISABLE_MAX_PRIVILEGE, 1, &disable, 0, nullptr,
+                             0, nullptr, restricted.put())) {
+    restricted.release();
+    return {};
+  }
+  win::KernelHandle impersonation;
+  if (!DuplicateToken(restricted.get(), SecurityImpersonation, impersonation.put())) {
+    impersonation.release();
+  }
+  return impersonation;
+}
+
+}  // namespace
+
+std::wstring NearestExistingPlace(const std::wstring& path) {
+  std::wstring candidate = path;
+  while (!PathFileExistsW(candidate.c_str())) {
+    const std::size_t sep = candidate.find_last_of(L"\\/");
+    if (sep == std::wstring::npos || sep <= 1) return {};
+    candidate.resize(sep);
+    if (candidate.size() == 2 && candidate[1] == L':') return candidate + L'\\';
+  }
+  return candidate;
+}
+
+bool OrdinaryUserMayAddTo(PSECURITY_DESCRIPTOR descriptor) {
+  win::KernelHandle token = OrdinaryUserToken();
+  if (!token) return false;
+
+  GENERIC_MAPPING mapping{FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE,
+                          FILE_ALL_ACCESS};
+  DWORD desired = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY;
+  MapGenericMask(&desired, &mapping);
+  BYTE privileges[20] = {};
+  DWORD privilegesLength = sizeof privileges;
+  DWORD granted = 0;
+  BOOL allowed = FALSE;
+  return AccessCheck(descriptor, token.get(), desired, &mapping,
+                     reinterpret_cast<PPRIVILEGE_SET>(privileges), &privilegesLength, &granted,
+                     &allowed) &&
+         allowed;
+}
+
+bool CheckInstallDir(const std::wstring& path) {
+  const std::wstring place = NearestExistingPlace(path);
+  if (place.empty()) return false;
+  win::LocalMemory descriptor;
+  if (GetNamedSecurityInfoW(place.c_str(), SE_FILE_OBJECT,
+                            OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION |
+                                DACL_SECURITY_INFORMATION,
+                            nullptr, nullptr, nullptr, nullptr,
+                            descriptor.put()) != ERROR_SUCCESS) {
+    descriptor.release();
+    return false;
+  }
+  if (!OrdinaryUserMayAddTo(descriptor.get())) return false;
+  const int result = SHCreateDirectoryExW(nullptr, path.c_str(), nullptr);
+  return result == ERROR_SUCCESS || result == ERROR_FILE_EXISTS ||
+         result == ERROR_ALREADY_EXISTS;
+}
+
+void ApplyChosenInstallDir(const std::wstring& path) {
+  if (!path.empty() && path.find(L' ') != std::wstring::npos) {
+    engine::ShowMessageBox(text::kSpaceInPath, text::kSpaceCaption, MB_ICONERROR);
+    return;
+  }
+  if (CheckInstallDir(path + L"\\VERezazi2025")) {
+    {
+      engine::StateLock lock(engine::StateMutex());
+      engine::installDir = win::WideToUtf8(path + L"\\VERezazi2025\\");
+    }
+    engine::RequestRepaint();
+  } else {
+    engine::ShowMessageBox(text::kDirUnfit, text::kDirUnfitCaption, MB_ICONWARNING);
+  }
+}
+
+void ChooseInstallDir(HWND owner) {
+  // The new-style browser needs OLE on this thread; the window thread has none of its own.
+  const HRESULT ole = OleInitialize(nullptr);
+  BROWSEINFOW info{};
+  info.hwndOwner = owner;
+  info.lpszTitle = text::kBrowseTitle;
+  info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+  win::ItemIdList item(SHBrowseForFolderW(&info));
+  if (item) {
+    wchar_t path[MAX_PATH] = {};
+    if (SHGetPathFromIDListW(item.get(), path)) ApplyChosenInstallDir(path);
+  }
+  if (SUCCEEDED(ole)) OleUninitialize();
+}
+
+}  // namespace sys

@@ -1,0 +1,28 @@
+// Keeps the install directory fit for an ordinary (non-elevated) user.
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+namespace sys {
+
+// The place CheckInstallDir judges: path itself when it exists, else its nearest existing
+// ancestor (a bare "X:" becomes "X:\"); empty when the walk runs out of separators.
+std::wstring NearestExistingPlace(const std::wstring& path);
+
+// True when the descriptor lets the process's user add files and subdirectories with
+// Administrators as a deny-only group and no privileges (the rights Office runs with).
+bool OrdinaryUserMayAddTo(PSECURITY_DESCRIPTOR descriptor);
+
+// True when a non-elevated user may add files and subdirectories there; the directory then
+// exists (created with its missing parents). Never shows a message.
+bool CheckInstallDir(const std::wstring& path);
+
+// Lets the user pick a folder; on success installDir becomes it + "\VERezazi2025\".
+void ChooseInstallDir(HWND owner);
+
+// The checks after the folder browser: refuses a path with a space, judges path +
+// "\VERezazi2025" and either stores it as installDir or shows the "目录不可用" box.
+void ApplyChosenInstallDir(const std::wstring& path);
+
+}  // namespace sys

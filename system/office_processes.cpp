@@ -1,0 +1,61 @@
+#include "system/office_processes.h"
+
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include "system/handles.h"
+
+// The process list is read through the narrow Toolhelp record and functions.
+#undef PROCESSENTRY32
+#undef Process32First
+#undef Process32Next
+
+namespace sys {
+namespace {
+
+// Whole-name match, ignoring case, multibyte-aware in the system's ANSI code page.
+bool IsListed(const char* exeName, const char* listed) {
+  return CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, exeName, -1, listed, -1) ==
+         CSTR_EQUAL;
+}
+
+template <typename Visit>
+void ForEachProcess(Visit&& visit) {
+  win::FileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot) return;
+  PROCESSENTRY32 entry{};
+  entry.dwSize = sizeof entry;  // 296 bytes
+  for (BOOL more = Process32First(snapshot.get(), &entry); more;
+       more = Process32Next(snapshot.get(), &entry)) {
+    if (!visit(entry)) return;
+  }
+}
+
+}  // namespace
+
+bool IsOfficeRunning() {
+  bool running = false;
+  ForEachProcess([&running](const PROCESSENTRY32& entry) {
+    for (const char* name : officeProcessNames) {
+      if (IsListed(entry.szExeFile, name)) {
+        running = true;
+        return false;
+      }
+    }
+    return true;
+  });
+  return running;
+}
+
+void CloseOfficeProcesses() {
+  ForEachProcess([](const PROCESSENTRY32& entry) {
+    for (const char* name : officeProcessNames) {
+      if (!IsListed(entry.szExeFile, name)) continue;
+      win::KernelHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, entry.th32ProcessID));
+      if (process) TerminateProcess(process.get(), 0);
+    }
+    return true;
+  });
+}
+
+}  // namespace sys

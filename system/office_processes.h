@@ -1,0 +1,19 @@
+// Finds and ends the Office, WPS and add-in programs that could hold the add-in's files open.
+#pragma once
+#include <array>
+
+namespace sys {
+
+// Executable names compared case-insensitively with each running process's own name.
+inline constexpr std::array<const char*, 11> officeProcessNames = {
+    "WINWORD.EXE", "EXCEL.EXE",           "POWERPNT.EXE", "WPS.EXE",
+    "ET.EXE",      "WPP.EXE",             "ZORUVUDEZEZEVIZ.EXE", "ZEVODURU.EXE",
+    "SORREL.EXE",  "RUDoradUzora.exe",    "RADIVER.exe"};
+
+// True as soon as one running process has a listed name; false when none or no snapshot.
+bool IsOfficeRunning();
+
+// Terminates (exit code 0) every running process with a listed name; does not wait.
+void CloseOfficeProcesses();
+
+}  // namespace sys

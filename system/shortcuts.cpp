@@ -1,0 +1,34 @@
+#include "system/shortcuts.h"
+
+#include <windows.h>
+#include <objidl.h>
+#include <shlobj.h>
+
+#include "system/handles.h"
+
+namespace sys {
+
+std::wstring WorkingDirectoryOf(const std::wstring& target) {
+  const std::size_t slash = target.rfind(L'\\');
+  return slash == std::wstring::npos ? target : target.substr(0, slash);
+}
+
+void CreateShortcut(const std::wstring& target, const std::wstring& linkPath,
+                    const std::wstring& description) {
+  win::ScopedCom com;  // one initialise/uninitialise pair per call
+  win::ComPtr<IShellLinkW> link;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                              link.put()))) {
+    return;
+  }
+  link->SetPath(target.c_str());
+  link->SetDescription(description.c_str());
+  link->SetWorkingDirectory(WorkingDirectoryOf(target).c_str());
+  link->SetIconLocation(target.c_str(), 0);
+  win::ComPtr<IPersistFile> file;
+  if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, file.put()))) {
+    file->Save(linkPath.c_str(), TRUE);
+  }
+}
+
+}  // namespace sys

@@ -1,0 +1,87 @@
+#include "system/uninstall_entry.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cwchar>
+
+#include "engine/installer_state.h"
+#include "system/handles.h"
+#include "system/system_texts.h"
+#include "system/text_encoding.h"
+
+namespace sys {
+namespace {
+
+void SetString(HKEY key, const wchar_t* name, const std::wstring& value) {
+  RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                 static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+}
+
+// Reads a text value into a zeroed buffer of units UTF-16 units; only what lies within the
+// buffer counts, so a value stored without its NUL cannot run past it.
+bool QueryText(HKEY key, const wchar_t* name, std::size_t units, std::wstring& out) {
+  std::wstring buffer(units, L'\0');
+  DWORD size = static_cast<DWORD>(units * sizeof(wchar_t));
+  if (RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer.data()),
+                       &size) != ERROR_SUCCESS) {
+    return false;
+  }
+  out.assign(buffer.c_str(), wcsnlen(buffer.c_str(), units));
+  return true;
+}
+
+}  // namespace
+
+void WriteUninstallEntry(const std::string& version, const std::string& productName) {
+  std::wstring dir;
+  {
+    engine::StateLock lock(engine::StateMutex());
+    dir = win::Utf8ToWide(engine::installDir);
+  }
+  win::RegKey key;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, text::kUninstallKey, 0, nullptr,
+                      REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, key.put(),
+                      nullptr) != ERROR_SUCCESS) {
+    key.release();
+    return;
+  }
+  SetString(key.get(), L"DisplayName", win::Utf8ToWide(productName));
+  SetString(key.get(), L"DisplayIcon", dir + L"logo.ico");
+  SetString(key.get(), L"Publisher", text::kPublisher);
+  SetString(key.get(), L"UninstallString", dir + L"Uninstall.exe");
+  SetString(key.get(), L"InstallLocation", dir);
+  SetString(key.get(), L"DisplayVersion", win::Utf8ToWide(version));
+  const DWORD size = text::kEstimatedSizeKb;
+  RegSetValueExW(key.get(), L"EstimatedSize", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&size),
+                 sizeof size);
+  SetString(key.get(), L"URLInfoAbout", win::Utf8ToWide(TESSARO_WEBSITE_URL));
+}
+
+bool ReadInstalledCopy(std::string& version, std::string& location) {
+  win::RegKey key;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, text::kUninstallKey, 0, KEY_READ, key.put()) !=
+      ERROR_SUCCESS) {
+    key.release();
+    return false;
+  }
+  std::wstring text;
+  if (QueryText(key.get(), L"DisplayVersion", 64, text)) version = win::WideToUtf8(text);
+  if (QueryText(key.get(), L"InstallLocation", 260, text)) location = win::WideToUtf8(text);
+  return !version.empty();
+}
+
+void RemoveLegacyVersion() {
+  win::RegKey key;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, text::kLegacyUninstallKey, 0, KEY_READ, key.put()) !=
+      ERROR_SUCCESS) {
+    key.release();
+    return;
+  }
+  std::wstring location;
+  if (!QueryText(key.get(), L"InstallLocation", 260, location)) return;
+  const std::wstring batch = location + L"_uninstall.bat";
+  ShellExecuteW(nullptr, L"open", L"explorer.exe", batch.c_str(), nullptr, SW_HIDE);
+}
+
+}  // namespace sys

@@ -1,0 +1,21 @@
+// The product's record in the current user's list of installed programs, and the removal of
+// the legacy product that came before it.
+#pragma once
+#include <string>
+
+namespace sys {
+
+// Writes the eight values of the record for installDir (nothing when the key cannot be
+// created). Texts are UTF-8.
+void WriteUninstallEntry(const std::string& version, const std::string& productName);
+
+// True when a record with a non-empty "DisplayVersion" exists. Fills version and location
+// (UTF-8) from values that fit their buffers (64 and 260 UTF-16 units); leaves both untouched
+// when there is no record.
+bool ReadInstalledCopy(std::string& version, std::string& location);
+
+// Starts the legacy product's "_uninstall.bat" from its recorded location through explorer.exe,
+// hidden, without waiting. Nothing when it has no record.
+void RemoveLegacyVersion();
+
+}  // namespace sys

@@ -1,0 +1,143 @@
+#include "system/uninstall_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "engine/installer_state.h"
+#include "system/system_texts.h"
+#include "system/text_encoding.h"
+#include "test_support.h"
+
+namespace sys {
+namespace {
+
+using testing_support::DeleteRegistryTree;
+using testing_support::ReadRegistryValue;
+
+class UninstallEntryTest : public testing::Test {
+ protected:
+  void SetUp() override { Clean(); }
+  void TearDown() override { Clean(); }
+  static void Clean() {
+    DeleteRegistryTree(HKEY_CURRENT_USER, text::kUninstallKey);
+    DeleteRegistryTree(HKEY_CURRENT_USER, text::kLegacyUninstallKey);
+  }
+  // Stores raw bytes as a REG_SZ value of the record (also without a terminating NUL).
+  static void SetRaw(const wchar_t* name, const std::wstring& units) {
+    HKEY key = nullptr;
+    RegCreateKeyExW(HKEY_CURRENT_USER, text::kUninstallKey, 0, nullptr, 0, KEY_WRITE, nullptr,
+                    &key, nullptr);
+    RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(units.data()),
+                   static_cast<DWORD>(units.size() * sizeof(wchar_t)));
+    RegCloseKey(key);
+  }
+};
+
+TEST_F(UninstallEntryTest, WriteThenReadBack) {
+  engine::installDir = "C:\\users\\测试\\AppData\\Roaming\\Veldan\\VERezazi2025\\";
+  WriteUninstallEntry("1.0.0.6", "Tessaro");
+  std::string version, location;
+  EXPECT_TRUE(ReadInstalledCopy(version, location));
+  EXPECT_EQ(version, "1.0.0.6");
+  EXPECT_EQ(location, engine::installDir);
+
+  struct Expected {
+    const wchar_t* name;
+    std::wstring text;
+  } strings[] = {{L"DisplayName", L"Tessaro"},
+                 {L"DisplayIcon", win::Utf8ToWide(engine::installDir) + L"logo.ico"},
+                 {L"Publisher", L"Veldan"},
+                 {L"UninstallString", win::Utf8ToWide(engine::installDir) + L"Uninstall.exe"},
+                 {L"InstallLocation", win::Utf8ToWide(engine::installDir)},
+                 {L"DisplayVersion", L"1.0.0.6"},
+                 {L"URLInfoAbout", win::Utf8ToWide(TESSARO_WEBSITE_URL)}};
+  for (const Expected& e : strings) {
+    DWORD type = 0, dword = 0, size = 0;
+    std::wstring text;
+    ASSERT_TRUE(ReadRegistryValue(HKEY_CURRENT_USER, text::kUninstallKey, 0, e.name, type, text,
+                                  dword, size));
+    EXPECT_EQ(text, e.text + L'\0') << win::WideToUtf8(e.name);
+  }
+  DWORD type = 0, dword = 0, size = 0;
+  std::wstring text;
+  ASSERT_TRUE(ReadRegistryValue(HKEY_CURRENT_USER, text::kUninstallKey, 0, L"EstimatedSize", type,
+                                text, dword, size));
+  EXPECT_EQ(dword, 28045u);
+
+  // A second install overwrites the record.
+  engine::installDir = "D:\\Tessaro\\";
+  WriteUninstallEntry("1.0.0.7", "Tessaro");
+  EXPECT_TRUE(ReadInstalledCopy(version, location));
+  EXPECT_EQ(version, "1.0.0.7");
+  EXPECT_EQ(location, "D:\\Tessaro\\");
+}
+
+TEST_F(UninstallEntryTest, WhatCountsAsInstalled) {
+  struct Row {
+    const char* name;
+    std::wstring version;  // raw units stored; "-" for no value
+    std::wstring location;
+    bool installed;
+    std::string expectedVersion;
+    std::string expectedLocation;
+  } rows[] = {
+      {"EmptyVersion", std::wstring(1, L'\0'), L"C:\\A\\", false, "", "C:\\A\\"},
+      {"MissingVersion", L"-", L"C:\\A\\", false, "", "C:\\A\\"},
+      {"VersionTooLong", std::wstring(64, L'9') + L'\0', L"C:\\A\\", false, "", "C:\\A\\"},
+      {"LongestVersion", std::wstring(63, L'9') + L'\0', L"C:\\A\\", true,
+       std::string(63, '9'), "C:\\A\\"},
+      {"VersionWithoutNul", std::wstring(10, L'8'), L"C:\\A\\", true, std::string(10, '8'),
+       "C:\\A\\"},
+      {"LocationTooLong", std::wstring(L"1.0") + L'\0', L"C:\\" + std::wstring(260, L'x'), true,
+       "1.0", ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Clean();
+    if (r.version != L"-") SetRaw(L"DisplayVersion", r.version);
+    SetRaw(L"InstallLocation", r.location + L'\0');
+    std::string version, location;
+    EXPECT_EQ(ReadInstalledCopy(version, location), r.installed);
+    EXPECT_EQ(version, r.expectedVersion);
+    EXPECT_EQ(location, r.expectedLocation);
+  }
+  Clean();
+  std::string version = "keep", location = "keep";
+  EXPECT_FALSE(ReadInstalledCopy(version, location));
+  EXPECT_EQ(version + location, "keepkeep") << "no record leaves the outputs alone";
+}
+
+TEST_F(UninstallEntryTest, WinesUninstallerListsTheEntry) {
+  engine::installDir = "C:\\Tessaro\\";
+  WriteUninstallEntry("2.4.1", "Tessaro 办公助手");
+  const std::string list = testing_support::RunAndCapture(L"uninstaller.exe --list");
+  EXPECT_NE(list.find("Tessaro"), std::string::npos) << list;
+}
+
+TEST_F(UninstallEntryTest, LegacyUninstallerStartedThroughTheShellWithoutWaiting) {
+  const std::wstring dir = testing_support::MakeTempDir(L"legacy");
+  const std::wstring marker = dir + L"\\ran.txt";
+  testing_support::WriteFileBytes(dir + L"\\_uninstall.bat",
+                                  "@echo off\r\necho done> \"" + win::WideToUtf8(marker) +
+                                      "\"\r\n");
+  HKEY key = nullptr;
+  RegCreateKeyExW(HKEY_CURRENT_USER, text::kLegacyUninstallKey, 0, nullptr, 0, KEY_WRITE, nullptr,
+                  &key, nullptr);
+  const std::wstring location = dir + L"\\";
+  RegSetValueExW(key, L"InstallLocation", 0, REG_SZ, reinterpret_cast<const BYTE*>(location.c_str()),
+                 static_cast<DWORD>((location.size() + 1) * sizeof(wchar_t)));
+  RegCloseKey(key);
+
+  const auto start = std::chrono::steady_clock::now();
+  RemoveLegacyVersion();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  for (int i = 0; i < 100 && !testing_support::FileExists(marker); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(testing_support::FileExists(marker)) << "the batch file ran";
+}
+
+}  // namespace
+}  // namespace sys
