@@ -15,7 +15,7 @@ foreach(source IN ITEMS
     system/fonts.cpp system/shortcuts.cpp system/install_dir.cpp
     engine/startup_fetch.cpp engine/install_worker.cpp engine/integration.cpp
     engine/prerequisites.cpp
-    ui/element_drawing.cpp ui/window.cpp ui/paint.cpp ui/window_proc.cpp)
+    ui/element_drawing.cpp ui/element_factory.cpp ui/window.cpp ui/paint.cpp ui/window_proc.cpp)
   if(EXISTS ${PROJECT_SOURCE_DIR}/${source})
     list(APPEND TESSARO_WIN_SOURCES ${source})
   endif()

@@ -6,6 +6,7 @@
 #include <bcrypt.h>
 #include <shellapi.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -22,6 +23,9 @@ namespace {
 int paints = 0;
 std::string paintedStatus;
 float paintedProgress = -1.0f;
+std::vector<std::string> statusTrail;
+std::vector<int> progressTrail;
+std::function<void()> paintHook;
 
 LRESULT CALLBACK TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_PAINT) {
@@ -32,6 +36,14 @@ LRESULT CALLBACK TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     engine::StateLock lock(engine::StateMutex());
     paintedStatus = engine::statusText;
     paintedProgress = engine::progressBar ? engine::progressBar->progress : -1.0f;
+    if (statusTrail.empty() || statusTrail.back() != paintedStatus) {
+      statusTrail.push_back(paintedStatus);
+    }
+    const int percent = static_cast<int>(paintedProgress * 100.0f + 0.5f);
+    if (engine::progressBar && (progressTrail.empty() || progressTrail.back() != percent)) {
+      progressTrail.push_back(percent);
+    }
+    if (paintHook) paintHook();
     return 0;
   }
   return DefWindowProcW(window, message, wParam, lParam);
@@ -59,6 +71,9 @@ TestWindow::TestWindow() {
   }();
   (void)registered;
   paints = 0;
+  statusTrail.clear();
+  progressTrail.clear();
+  paintHook = nullptr;
   window_ = CreateWindowExW(0, L"TessaroTestWindow", L"test", WS_POPUP, 0, 0, 200, 100, nullptr,
                             nullptr, GetModuleHandleW(nullptr), nullptr);
   // Painting needs a visible window.
@@ -67,7 +82,14 @@ TestWindow::TestWindow() {
   engine::mainWindow.store(window_);
 }
 
-TestWindow::~TestWindow() { Destroy(); }
+TestWindow::~TestWindow() {
+  Destroy();
+  paintHook = nullptr;
+}
+
+std::vector<std::string> TestWindow::statusHistory() const { return statusTrail; }
+std::vector<int> TestWindow::progressHistory() const { return progressTrail; }
+void TestWindow::OnPaint(std::function<void()> hook) { paintHook = std::move(hook); }
 
 void TestWindow::Destroy() {
   if (window_ != nullptr) DestroyWindow(window_);
@@ -329,5 +351,46 @@ std::string RunAndCapture(const std::wstring& commandLine, DWORD timeoutMs) {
   CloseHandle(readEnd);
   return output;
 }
+
+}  // namespace testing_support
+
+namespace testing_support {
+namespace {
+
+std::atomic<int> dialogsAnswered{0};
+
+BOOL CALLBACK AnswerDialog(HWND window, LPARAM) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  wchar_t cls[64] = {};
+  GetClassNameW(window, cls, 64);
+  if (pid == GetCurrentProcessId() && IsWindowVisible(window) && wcscmp(cls, L"#32770") == 0) {
+    PostMessageW(window, WM_COMMAND, IDOK, 0);
+    ++dialogsAnswered;
+  }
+  return TRUE;
+}
+
+DWORD WINAPI AnswerLoop(LPVOID stop) {
+  while (WaitForSingleObject(stop, 100) == WAIT_TIMEOUT) EnumWindows(AnswerDialog, 0);
+  return 0;
+}
+
+}  // namespace
+
+SystemDialogAnswerer::SystemDialogAnswerer() {
+  dialogsAnswered = 0;
+  stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  thread_ = CreateThread(nullptr, 0, AnswerLoop, stop_, 0, nullptr);
+}
+
+SystemDialogAnswerer::~SystemDialogAnswerer() {
+  SetEvent(stop_);
+  WaitForSingleObject(thread_, INFINITE);
+  CloseHandle(thread_);
+  CloseHandle(stop_);
+}
+
+int SystemDialogAnswerer::answered() const { return dialogsAnswered.load(); }
 
 }  // namespace testing_support

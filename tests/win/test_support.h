@@ -18,6 +18,9 @@ class TestWindow {
   int paintCount() const;
   std::string paintedStatusText() const;  // statusText as the last paint saw it
   float paintedProgressValue() const;     // progressBar->progress as the last paint saw it
+  std::vector<std::string> statusHistory() const;  // each status text painted, in order
+  std::vector<int> progressHistory() const;        // each progress percent painted, in order
+  void OnPaint(std::function<void()> hook);        // runs (window thread) after each paint
   void Destroy();
 
  private:
@@ -87,5 +90,22 @@ void DeleteRegistryTree(HKEY root, const std::wstring& path, REGSAM view = 0);
 
 // Runs a command line, waits at most timeoutMs and returns what it wrote to stdout.
 std::string RunAndCapture(const std::wstring& commandLine, DWORD timeoutMs = 20000);
+
+}  // namespace testing_support
+
+namespace testing_support {
+
+// While alive, closes every dialog box (class "#32770") that this process shows and that did
+// not come through the message-box hook, as a user pressing its button would.
+class SystemDialogAnswerer {
+ public:
+  SystemDialogAnswerer();
+  ~SystemDialogAnswerer();
+  int answered() const;
+
+ private:
+  HANDLE stop_;
+  HANDLE thread_;
+};
 
 }  // namespace testing_support

@@ -1,5 +1,5 @@
 // Stands in for a runtime installer or the manifest command: appends its command line to
-// "<exe>.log" and exits with the number in "<exe>.code" (0 when there is none).
+// "<exe>.log" (UTF-8) and exits with the number in "<exe>.code" (0 when there is none).
 #include <windows.h>
 
 #include <cstdio>
@@ -11,8 +11,9 @@ int main() {
   GetModuleFileNameW(nullptr, self, MAX_PATH);
   const std::wstring base = self;
   if (FILE* log = _wfopen((base + L".log").c_str(), L"ab")) {
-    std::fputws(GetCommandLineW(), log);
-    std::fputws(L"\n", log);
+    char line[4096] = {};
+    WideCharToMultiByte(CP_UTF8, 0, GetCommandLineW(), -1, line, sizeof line - 1, nullptr, nullptr);
+    std::fprintf(log, "%s\n", line);
     std::fclose(log);
   }
   int code = 0;

@@ -1,0 +1,178 @@
+#include <windows.h>
+#include "engine/install_worker.h"
+
+#include <shlobj.h>
+#include <shlwapi.h>
+
+#include <vector>
+
+#include "engine/engine_texts.h"
+#include "engine/installer_state.h"
+#include "engine/manifest.h"
+#include "engine/message_box.h"
+#include "net/http.h"
+#include "net/random.h"
+#include "net/sha256.h"
+#include "net/url_template.h"
+#include "system/text_encoding.h"
+
+namespace engine {
+
+int lastTipIndex = -1;
+
+namespace {
+
+bool SameHash(const std::string& digest, const std::string& expected) {
+  return lstrcmpiA(digest.c_str(), expected.c_str()) == 0 &&
+         digest.size() == expected.size();
+}
+
+// The run is aborted past this many failures: fewer than 10 downloads tolerate 2, others 5.
+bool TooManyFailures(int failed, std::size_t downloads) {
+  return failed > 5 || (downloads < 10 && failed > 2);
+}
+
+void ShowNextTip() {
+  int tip;
+  do {
+    tip = net::NextRandom() % static_cast<int>(text::kInstallTips.size());
+  } while (tip == lastTipIndex);
+  lastTipIndex = tip;
+  SetStatusText(text::kInstallTips[static_cast<std::size_t>(tip)]);
+}
+
+// Reads the run's values from its copy of the manifest and fixes the install directory.
+RunValues PrepareRun(const std::string& manifest) {
+  RunValues run;
+  run.appName = ManifestValue(manifest, "AppName");
+  run.appDescription = ManifestValue(manifest, "AppDes");
+  run.version = ManifestValue(manifest, "Vison");
+  if (run.appName.empty()) run.appName = text::kDefaultAppName;
+  if (run.appDescription.empty()) run.appDescription = text::kDefaultAppDescription;
+  {
+    StateLock lock(StateMutex());
+    if (!installDir.empty() && installDir.back() != '\\') installDir += '\\';
+    run.installDir = win::Utf8ToWide(installDir);
+  }
+  run.vstoUrl = net::ExpandUrlTemplate(ManifestValue(manifest, "VSTO"), run.version);
+  run.command = ManifestValue(manifest, "Cmd");
+  return run;
+}
+
+std::wstring TargetOf(const RunValues& run, const FileEntry& entry) {
+  return run.installDir + win::Utf8ToWide(entry.path);
+}
+
+// Check phase (progress 0 to 50): the entries that are missing or not current.
+bool CheckExistingFiles(const RunValues& run, const std::vector<FileEntry>& files,
+                        std::vector<FileEntry>& toDownload) {
+  SetStatusText(text::kChecking);
+  const std::size_t n = files.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    if (quitRequested.load()) return false;
+    const FileEntry& entry = files[k];
+    const std::wstring target = TargetOf(run, entry);
+    if (PathFileExistsW(target.c_str())) {
+      if (k % 5 == 0) SetStatusText(text::kVerifying + entry.path);
+      if (!SameHash(net::ComputeFileSha256(target), entry.hash)) toDownload.push_back(entry);
+    } else {
+      toDownload.push_back(entry);
+    }
+    SetProgress(static_cast<int>((k + 1) * 50 / n));
+  }
+  return true;
+}
+
+enum class DownloadEnd { Completed, Aborted, Quit };
+
+// Download phase (progress 50 to 75), with verification and the failure thresholds.
+DownloadEnd DownloadMissingFiles(const RunValues& run, const std::vector<FileEntry>& toDownload) {
+  const std::size_t m = toDownload.size();
+  int succeeded = 0;
+  int failed = 0;
+  for (const FileEntry& entry : toDownload) {
+    if (quitRequested.load()) return DownloadEnd::Quit;
+    if (succeeded > 0 && succeeded % 20 == 0) {
+      ShowNextTip();
+    } else {
+      SetStatusText(text::kDownloading + entry.path);
+    }
+    const std::wstring target = TargetOf(run, entry);
+    const std::size_t slash = target.rfind(L'\\');
+    if (slash != std::wstring::npos) {
+      SHCreateDirectoryExW(nullptr, target.substr(0, slash).c_str(), nullptr);
+    }
+    bool ok = net::HttpDownloadToFile(entry.url, target);
+    if (!ok) {
+      SetStatusText(text::kDownloadFailed + entry.path);
+    } else if (!entry.hash.empty() && !SameHash(net::ComputeFileSha256(target), entry.hash)) {
+      SetStatusText(text::kVerifyFailed + entry.path);
+      DeleteFileW(target.c_str());
+      ok = false;
+    }
+    if (ok) {
+      ++succeeded;
+      SetProgress(50 + static_cast<int>(succeeded * 25 / static_cast<int>(m)));
+      continue;
+    }
+    ++failed;
+    if (TooManyFailures(failed, m)) {
+      {
+        StateLock lock(StateMutex());
+        statusText = text::kAborted;
+      }
+      RequestRepaint();
+      RestoreIdleControls();
+      ShowMessageBox(text::kDownloadError, text::kDownloadErrorCaption, MB_ICONERROR);
+      return DownloadEnd::Aborted;
+    }
+  }
+  if (failed >= 1 && failed <= 5) {
+    ShowMessageBox(text::kSomeFailedPrefix + std::to_string(failed) + text::kSomeFailedSuffix,
+                   text::kWarningCaption, MB_ICONWARNING);
+  }
+  return DownloadEnd::Completed;
+}
+
+void RunInstall() {
+  std::string manifest;
+  {
+    StateLock lock(StateMutex());
+    manifest = manifestText;
+  }
+  const RunValues run = PrepareRun(manifest);
+
+  const int created = SHCreateDirectoryExW(nullptr, run.installDir.c_str(), nullptr);
+  if (created != ERROR_SUCCESS && created != ERROR_ALREADY_EXISTS) {
+    SetStatusText(text::kCannotCreateDirStatus);
+    RestoreIdleControls();
+    ShowMessageBox(text::kCannotCreateDirPrefix + win::WideToUtf8(run.installDir) +
+                       text::kCannotCreateDirSuffix,
+                   text::kDirErrorCaption, MB_ICONERROR);
+    return;
+  }
+  const std::vector<FileEntry> files = ParseFileList(manifest, run.version);
+  if (files.empty()) {
+    SetStatusText(text::kEmptyFileList);
+    RestoreIdleControls();
+    return;
+  }
+  std::vector<FileEntry> toDownload;
+  if (!CheckExistingFiles(run, files, toDownload)) return;  // the process is ending
+  if (DownloadMissingFiles(run, toDownload) != DownloadEnd::Completed) return;
+  RunIntegration(run);
+}
+
+}  // namespace
+
+DWORD WINAPI InstallWorker(LPVOID) {
+  Sleep(100);
+  if (!WindowAlive()) {
+    installing.exchange(false);
+    return 0;
+  }
+  RunInstall();
+  return 0;
+}
+
+}  // namespace engine

@@ -1,0 +1,105 @@
+// Second half of an install run: registration, uninstall entry, fonts, shortcuts, runtimes,
+// the manifest command and the final message.
+#include <windows.h>
+#include <shellapi.h>
+#include <shlobj.h>
+#include <shlwapi.h>
+
+#include "engine/engine_texts.h"
+#include "engine/install_worker.h"
+#include "engine/installer_state.h"
+#include "engine/manifest.h"
+#include "engine/message_box.h"
+#include "system/addin_registration.h"
+#include "system/fonts.h"
+#include "system/handles.h"
+#include "system/shortcuts.h"
+#include "system/text_encoding.h"
+#include "system/uninstall_entry.h"
+
+namespace engine {
+namespace {
+
+void ShowStatus(const char* status) {
+  {
+    StateLock lock(StateMutex());
+    statusText = status;
+  }
+  RequestRepaint();
+}
+
+// A folder that cannot be determined gets no shortcut.
+void CreateShortcutIn(int folder, const std::wstring& target) {
+  wchar_t path[MAX_PATH] = {};
+  if (FAILED(SHGetFolderPathW(nullptr, folder, nullptr, 0, path)) || path[0] == L'\0') return;
+  sys::CreateShortcut(target, std::wstring(path) + text::kShortcutFile, text::kShortcutDescription);
+}
+
+// The command runs with administrator rights, so it must name a file inside the install
+// directory: the same path rules as a file entry, otherwise it is skipped like a missing file.
+void RunManifestCommand(const RunValues& run) {
+  if (run.command.empty()) return;
+  std::string relative = run.command;
+  for (char& c : relative) {
+    if (c == '/') c = '\\';
+  }
+  if (!IsInstallRelativePath(relative)) return;
+  const std::wstring program = run.installDir + win::Utf8ToWide(run.command);
+  if (!PathFileExistsW(program.c_str())) return;
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC;
+  info.lpVerb = L"open";
+  info.lpFile = program.c_str();
+  info.lpDirectory = run.installDir.c_str();
+  info.nShow = SW_HIDE;
+  if (ShellExecuteExW(&info) && info.hProcess != nullptr) {
+    win::KernelHandle process(info.hProcess);
+    WaitForSingleObject(process.get(), 10000);
+  }
+}
+
+}  // namespace
+
+void RunIntegration(const RunValues& run) {
+  ShowStatus(text::kRegistering);
+  sys::RemoveLegacyVersion();
+  sys::RegisterAddins(run.appName, run.appDescription);
+  sys::WriteUninstallEntry(run.version, run.appName);
+  SetProgress(75);
+
+  ShowStatus(text::kInstallingFonts);
+  sys::InstallFonts(run.installDir);
+  SetProgress(80);
+
+  ShowStatus(text::kCreatingShortcuts);
+  const std::wstring target = run.installDir + text::kShortcutTarget;
+  CreateShortcutIn(CSIDL_DESKTOP, target);
+  CreateShortcutIn(CSIDL_STARTMENU, target);
+  SetProgress(85);
+
+  const bool dependencyWarning = InstallPrerequisites(run.installDir, run.vstoUrl);
+  RunManifestCommand(run);
+
+  ShowStatus(text::kDone);
+  SetProgress(100);
+  installing.exchange(false);
+  {
+    StateLock lock(StateMutex());
+    for (ui::ButtonElement* hidden : {installButton, changeDirButton, advancedButton}) {
+      if (hidden != nullptr) hidden->visible = false;
+    }
+    if (enterOfficeButton != nullptr) {
+      enterOfficeButton->visible = true;
+      enterOfficeButton->state = ui::ElementState::Normal;
+    }
+  }
+  RequestRepaint();
+  if (dependencyWarning) {
+    ShowMessageBox(text::kDoneWithWarning, text::kDoneWithWarningCaption, MB_ICONWARNING);
+  } else {
+    ShowMessageBox(text::kSuccess, text::kSuccessCaption, MB_ICONINFORMATION);
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,196 @@
+// The runtimes the add-in needs: .NET Framework 4.8, WebView2 and the VSTO runtime. A missing
+// one is installed elevated from the install directory (VSTO: downloaded when absent).
+#include <windows.h>
+#include <shellapi.h>
+#include <shlwapi.h>
+
+#include <cwchar>
+#include <vector>
+
+#include "engine/engine_texts.h"
+#include "engine/install_worker.h"
+#include "engine/installer_state.h"
+#include "net/http.h"
+#include "system/handles.h"
+
+namespace engine {
+namespace {
+
+constexpr DWORD kDotNet48Release = 528040;
+constexpr DWORD kVstoDwordMinimum = 10000000;
+constexpr wchar_t kWebView2Client[] =
+    L"Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+
+void ShowStatus(const char* status) {
+  {
+    StateLock lock(StateMutex());
+    statusText = status;
+  }
+  RequestRepaint();
+}
+
+bool IsDotNet48Installed() {
+  win::RegKey key;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v4\\Full",
+                    0, KEY_READ, key.put()) != ERROR_SUCCESS) {
+    key.release();
+    return false;
+  }
+  DWORD release = 0;
+  DWORD size = sizeof release;
+  return RegQueryValueExA(key.get(), "Release", nullptr, nullptr,
+                          reinterpret_cast<BYTE*>(&release), &size) == ERROR_SUCCESS &&
+         release >= kDotNet48Release;
+}
+
+bool IsWebView2Installed() {
+  const std::wstring wow = std::wstring(L"SOFTWARE\\WOW6432Node\\") + kWebView2Client;
+  const std::wstring plain = std::wstring(L"SOFTWARE\\") + kWebView2Client;
+  const std::pair<HKEY, const std::wstring*> locations[] = {{HKEY_LOCAL_MACHINE, &wow},
+                                                            {HKEY_LOCAL_MACHINE, &plain},
+                                                            {HKEY_CURRENT_USER, &wow},
+                                                            {HKEY_CURRENT_USER, &plain}};
+  for (const auto& [root, path] : locations) {
+    win::RegKey key;
+    if (RegOpenKeyExW(root, path->c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) {
+      key.release();
+      continue;
+    }
+    wchar_t pv[64] = {};  // 128 bytes
+    DWORD size = sizeof pv;
+    if (RegQueryValueExW(key.get(), L"pv", nullptr, nullptr, reinterpret_cast<BYTE*>(pv),
+                         &size) == ERROR_SUCCESS &&
+        pv[0] != L'\0') {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Runs a present installer; not started and unaccepted exit codes give their status texts.
+// Returns true when the step may have failed.
+bool RunRuntimeInstaller(const std::wstring& path, const wchar_t* parameters, bool accept3010,
+                         const char* notStarted, const char* mayHaveFailed) {
+  const InstallerOutcome outcome = RunInstallerElevated(path, parameters);
+  if (!outcome.started) {
+    ShowStatus(notStarted);
+    return true;
+  }
+  if (outcome.exitCode == 0 || (accept3010 && outcome.exitCode == 3010)) return false;
+  ShowStatus(mayHaveFailed);
+  return true;
+}
+
+bool EnsureDotNet(const std::wstring& dir) {
+  if (IsDotNet48Installed()) return false;
+  ShowStatus(text::kDotNetInstalling);
+  const std::wstring installer = dir + L"ndp48-web.exe";
+  if (!PathFileExistsW(installer.c_str())) {
+    ShowStatus(text::kDotNetMissing);
+    return true;
+  }
+  return RunRuntimeInstaller(installer, L"/showfinalerror /passive /norestart", true,
+                             text::kDotNetNotStarted, text::kDotNetMayHaveFailed);
+}
+
+bool EnsureWebView2(const std::wstring& dir) {
+  if (IsWebView2Installed()) return false;
+  ShowStatus(text::kWebView2Installing);
+  const std::wstring installer = dir + L"MicrosoftEdgeWebview2Setup.exe";
+  if (!PathFileExistsW(installer.c_str())) {
+    ShowStatus(text::kWebView2Missing);
+    return true;
+  }
+  return RunRuntimeInstaller(installer, L"/silent /install", false, text::kWebView2NotStarted,
+                             text::kWebView2MayHaveFailed);
+}
+
+bool EnsureVsto(const std::wstring& dir, const std::string& vstoUrl) {
+  if (IsVstoRuntimeInstalled()) return false;
+  const std::wstring installer = dir + L"vstor_redist.exe";
+  if (!PathFileExistsW(installer.c_str())) {
+    ShowStatus(text::kVstoDownloading);
+    if (vstoUrl.empty() || !net::HttpDownloadToFile(vstoUrl, installer)) {
+      ShowStatus(text::kVstoDownloadFailed);
+      return true;
+    }
+  }
+  ShowStatus(text::kVstoInstalling);
+  const bool warning = RunRuntimeInstaller(installer, L"/quiet /norestart", true,
+                                           text::kVstoNotStarted, text::kVstoMayHaveFailed);
+  DeleteFileW(installer.c_str());
+  return warning;
+}
+
+}  // namespace
+
+InstallerOutcome RunInstallerElevated(const std::wstring& path, const wchar_t* parameters) {
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof info;  // 60 bytes on this 32-bit build
+  info.fMask = SEE_MASK_NOCLOSEPROCESS;
+  info.lpVerb = L"runas";
+  info.lpFile = path.c_str();
+  info.lpParameters = parameters;
+  info.nShow = SW_SHOWNORMAL;
+  InstallerOutcome outcome;
+  if (!ShellExecuteExW(&info) || info.hProcess == nullptr) return outcome;
+  win::KernelHandle process(info.hProcess);
+  WaitForSingleObject(process.get(), INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process.get(), &code);
+  outcome.started = true;
+  outcome.exitCode = code;
+  return outcome;
+}
+
+bool IsVstoRuntimeInstalled() {
+  static constexpr const wchar_t* kPaths[] = {
+      L"SOFTWARE\\Microsoft\\VSTO Runtime Setup\\v4R", L"SOFTWARE\\Microsoft\\VSTO Runtime Setup\\v4",
+      L"SOFTWARE\\Wow6432Node\\Microsoft\\VSTO Runtime Setup\\v4R",
+      L"SOFTWARE\\Wow6432Node\\Microsoft\\VSTO Runtime Setup\\v4"};
+  for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+    for (const wchar_t* path : kPaths) {
+      win::RegKey key;
+      if (RegOpenKeyExW(root, path, 0, KEY_READ, key.put()) != ERROR_SUCCESS) {
+        key.release();
+        continue;
+      }
+      DWORD type = 0;
+      DWORD size = 0;
+      if (RegQueryValueExW(key.get(), L"Version", nullptr, &type, nullptr, &size) !=
+          ERROR_SUCCESS) {
+        continue;
+      }
+      if (type == REG_DWORD && size == sizeof(DWORD)) {
+        DWORD version = 0;
+        if (RegQueryValueExW(key.get(), L"Version", nullptr, nullptr,
+                             reinterpret_cast<BYTE*>(&version), &size) == ERROR_SUCCESS &&
+            version >= kVstoDwordMinimum) {
+          return true;
+        }
+      } else if (type == REG_SZ && size != 0) {
+        // The stored text may lack its terminating zero and have an odd size: read it into a
+        // zeroed buffer one unit longer than the data and parse only within it.
+        std::vector<wchar_t> text((size + 1) / sizeof(wchar_t) + 1, L'\0');
+        DWORD length = size;
+        int major = 0;
+        if (RegQueryValueExW(key.get(), L"Version", nullptr, nullptr,
+                             reinterpret_cast<BYTE*>(text.data()), &length) == ERROR_SUCCESS &&
+            std::swscanf(text.data(), L"%d", &major) == 1 && major >= 10) {
+          return true;
+        }
+      }
+    }
+  }
+  return false;
+}
+
+bool InstallPrerequisites(const std::wstring& installDir, const std::string& vstoUrl) {
+  bool warning = false;
+  warning |= EnsureDotNet(installDir);
+  warning |= EnsureWebView2(installDir);
+  warning |= EnsureVsto(installDir, vstoUrl);
+  return warning;
+}
+
+}  // namespace engine

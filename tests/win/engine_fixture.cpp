@@ -1,0 +1,126 @@
+#include "engine_fixture.h"
+
+#include "engine/install_worker.h"
+#include "system/system_texts.h"
+#include "system/text_encoding.h"
+#include "ui/element_factory.h"
+
+namespace testing_support {
+namespace {
+
+void SetDword(HKEY root, const wchar_t* path, const wchar_t* name, DWORD value) {
+  HKEY key = nullptr;
+  RegCreateKeyExW(root, path, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
+  RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+  RegCloseKey(key);
+}
+
+void SetText(HKEY root, const wchar_t* path, const wchar_t* name, const std::wstring& value) {
+  HKEY key = nullptr;
+  RegCreateKeyExW(root, path, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
+  RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                 static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+  RegCloseKey(key);
+}
+
+std::string UpperCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+}  // namespace
+
+void EngineTest::SetRuntimesPresent(bool present) {
+  const wchar_t* kDotNet = L"SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v4\\Full";
+  const wchar_t* kWebView =
+      L"SOFTWARE\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+  const wchar_t* kVsto = L"SOFTWARE\\Microsoft\\VSTO Runtime Setup\\v4R";
+  DeleteRegistryTree(HKEY_LOCAL_MACHINE, kDotNet);
+  DeleteRegistryTree(HKEY_LOCAL_MACHINE, kWebView);
+  DeleteRegistryTree(HKEY_LOCAL_MACHINE, kVsto);
+  if (!present) return;
+  SetDword(HKEY_LOCAL_MACHINE, kDotNet, L"Release", 528040);
+  SetText(HKEY_LOCAL_MACHINE, kWebView, L"pv", L"120.0.2210.91");
+  SetDword(HKEY_LOCAL_MACHINE, kVsto, L"Version", 10000000);
+}
+
+void EngineTest::SetUp() {
+  FileServer::Reset();
+  window_ = std::make_unique<TestWindow>();
+  boxes_ = std::make_unique<MessageBoxRecorder>();
+  ui::CreateWindowElements(ui::ComputeLayout(1.0f));
+  engine::quitRequested.store(false);
+  engine::installing.store(false);
+  engine::manifestLoaded.store(false);
+  engine::startupFetchFailed.store(false);
+  engine::statusText.clear();
+  engine::offeredVersion.clear();
+  engine::installedVersion.clear();
+  engine::productName = L"Tessaro";
+  std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+  for (char& c : name) {
+    if (!isalnum(static_cast<unsigned char>(c))) c = '-';
+  }
+  dir_ = MakeTempDir(L"engine-" + std::wstring(name.begin(), name.end())) + L"\\";
+  engine::installDir = win::WideToUtf8(dir_);
+  DeleteRegistryTree(HKEY_CURRENT_USER, sys::text::kUninstallKey);
+  SetRuntimesPresent(true);
+}
+
+void EngineTest::TearDown() {
+  ui::DestroyWindowElements();
+  boxes_.reset();
+  window_.reset();
+  engine::mainWindow.store(nullptr);
+  engine::quitRequested.store(false);
+}
+
+std::string EngineTest::ServeProduct(const std::vector<ServedFile>& files,
+                                     const std::string& extraKeys) {
+  std::string list;
+  for (const ServedFile& f : files) {
+    FileServer::Put("files/" + f.path, f.content);
+    std::string hash;
+    switch (f.hash) {
+      case ServedFile::Right: hash = Sha256Hex(f.content); break;
+      case ServedFile::Upper: hash = UpperCase(Sha256Hex(f.content)); break;
+      case ServedFile::None: break;
+      case ServedFile::Wrong: hash = std::string(64, '0'); break;
+    }
+    if (!list.empty()) list += ",\n";
+    list += R"({"url":"[host]files/)" + f.path + R"(","path":")" + f.path + "\"";
+    if (f.hash != ServedFile::None) list += R"(,"hash":")" + hash + "\"";
+    list += "}";
+  }
+  const std::string manifest = R"({"AppName":"Tessaro","Vison":"1.0.0.6")" + extraKeys +
+                               ",\n\"Files\":[\n" + list + "\n]}";
+  engine::manifestText = manifest;
+  return manifest;
+}
+
+void EngineTest::RunWorker() {
+  engine::installing.store(true);
+  RunWorkerPumping([] { engine::InstallWorker(nullptr); });
+}
+
+std::size_t EngineTest::RequestsFor(const std::string& path) const {
+  std::size_t n = 0;
+  for (const auto& r : FileServer::Log()) n += (r.path == path);
+  return n;
+}
+
+std::wstring EngineTest::InstallPath(const std::string& relative) const {
+  std::wstring path = dir_ + win::Utf8ToWide(relative);
+  for (wchar_t& c : path) {
+    if (c == L'/') c = L'\\';
+  }
+  return path;
+}
+
+std::vector<std::string> EngineTest::Captions() const {
+  std::vector<std::string> captions;
+  for (const auto& box : boxes_->boxes()) captions.push_back(box.caption);
+  return captions;
+}
+
+}  // namespace testing_support

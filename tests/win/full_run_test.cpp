@@ -1,0 +1,106 @@
+// One whole install run on a clean machine, then the machine is read back.
+#include <shlobj.h>
+
+#include "engine/install_worker.h"
+#include "engine_fixture.h"
+#include "system/text_encoding.h"
+#include "system/uninstall_entry.h"
+
+namespace engine {
+namespace {
+
+using testing_support::EngineTest;
+using testing_support::FileExists;
+using testing_support::ReadFileBytes;
+using testing_support::ReadRegistryValue;
+using testing_support::ServedFile;
+
+std::wstring Folder(int csidl) {
+  wchar_t path[MAX_PATH] = {};
+  SHGetFolderPathW(nullptr, csidl, nullptr, 0, path);
+  return path;
+}
+
+TEST_F(EngineTest, FullRunLeavesAWorkingInstallation) {
+  const std::string font =
+      ReadFileBytes(testing_support::UnixToWinePath("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+  const std::string helper = ReadFileBytes(testing_support::ProgramDir() + L"\\fake_installer.exe");
+  ASSERT_FALSE(font.empty());
+  const std::vector<ServedFile> files = {
+      {"ZEVoduru.exe", helper},
+      {"tools/post.exe", helper},
+      {"fonts/TessaroSans.ttf", font},
+      {"VERezazi2025.Word.vsto", "<vsto/>"},
+      {"VERezazi2025.Excel.vsto", "<vsto/>"},
+      {"VERezazi2025.PPT.vsto", "<vsto/>"},
+      {"x64/lib/a.dll", "library bytes"},
+      {"logo.ico", "icon"},
+      {"Uninstall.exe", helper},
+      {"ZEVoduruStart.pptx", "pptx"}};
+  for (const wchar_t* link : {L"\\Tessaro说明书.lnk"}) {
+    DeleteFileW((Folder(CSIDL_DESKTOP) + link).c_str());
+    DeleteFileW((Folder(CSIDL_STARTMENU) + link).c_str());
+  }
+  ServeProduct(files, R"(,"AppDes":"办公插件","Cmd":"tools/post.exe")");
+  RunWorker();
+
+  EXPECT_EQ(statusText, "安装完成！");
+  ASSERT_EQ(Captions(), std::vector<std::string>{"安装成功"});
+  EXPECT_EQ(boxes_->boxes()[0].text, "Tessaro 已成功安装！");
+  for (const ServedFile& f : files) {
+    EXPECT_EQ(testing_support::Sha256Hex(ReadFileBytes(InstallPath(f.path))),
+              testing_support::Sha256Hex(f.content))
+        << f.path;
+  }
+  std::string version, location;
+  EXPECT_TRUE(sys::ReadInstalledCopy(version, location));
+  EXPECT_EQ(version, "1.0.0.6");
+  EXPECT_EQ(location, win::WideToUtf8(dir_));
+
+  DWORD type = 0, dword = 0, size = 0;
+  std::wstring text;
+  ASSERT_TRUE(ReadRegistryValue(HKEY_CURRENT_USER,
+                                L"SOFTWARE\\Microsoft\\Office\\Excel\\Addins\\VERezazi2025.Excel",
+                                0, L"Manifest", type, text, dword, size));
+  EXPECT_EQ(text.c_str(), L"file:///" + dir_ + L"VERezazi2025.Excel.vsto|vstolocal");
+  ASSERT_TRUE(ReadRegistryValue(HKEY_CURRENT_USER,
+                                L"SOFTWARE\\Microsoft\\Office\\Excel\\Addins\\VERezazi2025.Excel",
+                                0, L"Description", type, text, dword, size));
+  EXPECT_EQ(text.c_str(), std::wstring(L"办公插件"));
+  EXPECT_TRUE(ReadRegistryValue(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Kingsoft\\Office\\WPP\\AddinsWL",
+                                KEY_WOW64_32KEY, L"VERezazi2025.PPT", type, text, dword, size));
+  EXPECT_TRUE(ReadRegistryValue(HKEY_CURRENT_USER,
+                                L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts", 0,
+                                L"TessaroSans (TrueType)", type, text, dword, size));
+  EXPECT_TRUE(FileExists(Folder(CSIDL_DESKTOP) + L"\\Tessaro说明书.lnk"));
+  EXPECT_TRUE(FileExists(Folder(CSIDL_STARTMENU) + L"\\Tessaro说明书.lnk"));
+  EXPECT_NE(ReadFileBytes(InstallPath("tools/post.exe.log")), "") << "the manifest command ran";
+
+  EXPECT_FALSE(installing.load());
+  EXPECT_TRUE(enterOfficeButton->visible);
+  EXPECT_EQ(enterOfficeButton->state, ui::ElementState::Normal);
+  for (ui::UiElement* hidden : std::initializer_list<ui::UiElement*>{
+           installButton, changeDirButton, advancedButton, agreementCheckbox, progressBar}) {
+    EXPECT_FALSE(hidden->visible) << hidden->id;
+  }
+}
+
+TEST_F(EngineTest, CommandOutsideTheInstallDirectoryIsNotRun) {
+  const std::string helper = ReadFileBytes(testing_support::ProgramDir() + L"\\fake_installer.exe");
+  const std::wstring outside = testing_support::MakeTempDir(L"outside") + L"\\evil.exe";
+  testing_support::WriteFileBytes(outside, helper);
+  struct Row {
+    std::string cmd;
+  } rows[] = {{"..\\\\tessaro-test-outside\\\\evil.exe"}, {win::WideToUtf8(outside)}};
+  for (const Row& r : rows) {
+    std::string escaped;
+    for (char c : r.cmd) escaped += (c == '\\' && r.cmd.find(':') != std::string::npos) ? "\\\\" : std::string(1, c);
+    ServeProduct({{"a.txt", "a"}}, R"(,"Cmd":")" + escaped + "\"");
+    RunWorker();
+    EXPECT_EQ(statusText, "安装完成！");
+    EXPECT_FALSE(FileExists(outside + L".log")) << r.cmd;
+  }
+}
+
+}  // namespace
+}  // namespace engine

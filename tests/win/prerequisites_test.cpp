@@ -1,0 +1,222 @@
+#include <algorithm>
+
+#include "engine/install_worker.h"
+#include "engine_fixture.h"
+#include "system/text_encoding.h"
+
+namespace engine {
+namespace {
+
+using testing_support::DeleteRegistryTree;
+using testing_support::EngineTest;
+using testing_support::FileExists;
+using testing_support::FileServer;
+using testing_support::ReadFileBytes;
+using testing_support::WriteFileBytes;
+
+constexpr wchar_t kDotNetKey[] = L"SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v4\\Full";
+constexpr wchar_t kWebViewPlain[] =
+    L"SOFTWARE\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+constexpr wchar_t kWebViewWow[] =
+    L"SOFTWARE\\WOW6432Node\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+
+void SetRaw(HKEY root, const std::wstring& path, const wchar_t* name, DWORD type,
+            const void* data, DWORD size) {
+  HKEY key = nullptr;
+  RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
+  RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), size);
+  RegCloseKey(key);
+}
+void SetDword(HKEY root, const std::wstring& path, const wchar_t* name, DWORD value) {
+  SetRaw(root, path, name, REG_DWORD, &value, sizeof value);
+}
+void SetText(HKEY root, const std::wstring& path, const wchar_t* name, const std::wstring& text) {
+  SetRaw(root, path, name, REG_SZ, text.c_str(),
+         static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+}
+
+void ClearVsto() {
+  for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+    for (const wchar_t* path : {L"SOFTWARE\\Microsoft\\VSTO Runtime Setup",
+                                L"SOFTWARE\\Wow6432Node\\Microsoft\\VSTO Runtime Setup"}) {
+      DeleteRegistryTree(root, path);
+    }
+  }
+}
+
+TEST_F(EngineTest, VstoDetectionBoundaries) {
+  const std::wstring v4r = L"SOFTWARE\\Microsoft\\VSTO Runtime Setup\\v4R";
+  const std::wstring wowV4 = L"SOFTWARE\\Wow6432Node\\Microsoft\\VSTO Runtime Setup\\v4";
+  struct Row {
+    const char* name;
+    HKEY root;
+    std::wstring path;
+    DWORD type;
+    std::string bytes;  // raw value data
+    bool present;
+  } rows[] = {
+      {"DwordAtLimit", HKEY_LOCAL_MACHINE, v4r, REG_DWORD, std::string("\x80\x96\x98\x00", 4),
+       true},
+      {"DwordOneBelow", HKEY_LOCAL_MACHINE, v4r, REG_DWORD, std::string("\x7f\x96\x98\x00", 4),
+       false},
+      {"DwordWrongSize", HKEY_LOCAL_MACHINE, v4r, REG_DWORD, std::string("\x80\x96\x98", 3),
+       false},
+      {"TextTen", HKEY_CURRENT_USER, wowV4, REG_SZ,
+       std::string("1\0" "0\0" ".\0" "0\0" ".\0" "6\0" "0\0" "8\0" "2\0" "8\0" "\0\0", 22), true},
+      {"TextNine", HKEY_LOCAL_MACHINE, wowV4, REG_SZ, std::string("9\0.\0" "0\0\0\0", 8), false},
+      {"TextWithoutNulOddSize", HKEY_LOCAL_MACHINE, v4r, REG_SZ, std::string("1\0" "2\0" "x", 5),
+       true},
+      {"TextNoDigits", HKEY_LOCAL_MACHINE, v4r, REG_SZ, std::string("v\0" "1\0" "0\0\0\0", 8),
+       false},
+      {"OtherType", HKEY_LOCAL_MACHINE, v4r, REG_BINARY, std::string("\xff\xff\xff\xff", 4),
+       false},
+  };
+  for (const Row& r : rows) {
+    ClearVsto();
+    SetRaw(r.root, r.path, L"Version", r.type, r.bytes.data(), static_cast<DWORD>(r.bytes.size()));
+    EXPECT_EQ(IsVstoRuntimeInstalled(), r.present) << r.name;
+  }
+  ClearVsto();
+  EXPECT_FALSE(IsVstoRuntimeInstalled());
+}
+
+// A dummy installer in the install directory that logs its command line and exits with code.
+void PlaceInstaller(const std::wstring& dir, const wchar_t* name, int code) {
+  const std::wstring path = dir + name;
+  CopyFileW((testing_support::ProgramDir() + L"\\fake_installer.exe").c_str(), path.c_str(), FALSE);
+  WriteFileBytes(path + L".code", std::to_string(code));
+}
+std::string LogOf(const std::wstring& dir, const wchar_t* name) {
+  return ReadFileBytes(dir + name + L".log");
+}
+
+struct PrereqCase {
+  const char* name;
+  DWORD release;          // .NET "Release" (0: no key)
+  const wchar_t* pv;      // WebView2 "pv" in HKCU plain path (nullptr: no key; L"" empty)
+  bool vstoPresent;
+  int dotNetCode;         // -1: no installer file, -2: a file that is not a program
+  int webViewCode;
+  int vstoCode;
+  bool warning;
+  std::vector<std::string> ran;  // installers that ran, in order
+  std::string lastStatus;
+};
+void PrintTo(const PrereqCase& c, std::ostream* os) { *os << c.name; }
+
+class PrerequisiteTest : public EngineTest, public testing::WithParamInterface<PrereqCase> {};
+
+TEST_P(PrerequisiteTest, DetectsInstallsAndJudgesExitCodes) {
+  const PrereqCase& c = GetParam();
+  SetRuntimesPresent(false);
+  ClearVsto();
+  for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+    DeleteRegistryTree(root, kWebViewPlain);
+    DeleteRegistryTree(root, kWebViewWow);
+  }
+  if (c.release != 0) SetDword(HKEY_LOCAL_MACHINE, kDotNetKey, L"Release", c.release);
+  if (c.pv != nullptr) {
+    // An empty "pv" in all four places does not count; a value anywhere does.
+    for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+      SetText(root, kWebViewPlain, L"pv", L"");
+      SetText(root, kWebViewWow, L"pv", L"");
+    }
+    SetText(HKEY_CURRENT_USER, kWebViewPlain, L"pv", c.pv);
+  }
+  if (c.vstoPresent) {
+    SetDword(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\VSTO Runtime Setup\\v4", L"Version",
+             10000000);
+  }
+  const std::pair<const wchar_t*, int> installers[] = {{L"ndp48-web.exe", c.dotNetCode},
+                                                       {L"MicrosoftEdgeWebview2Setup.exe",
+                                                        c.webViewCode},
+                                                       {L"vstor_redist.exe", c.vstoCode}};
+  for (const auto& [name, code] : installers) {
+    if (code == -2) WriteFileBytes(dir_ + name, "not a program");
+    if (code >= 0) PlaceInstaller(dir_, name, code);
+  }
+
+  bool warning = false;
+  // The shell reports a file that is not a program in a box of its own: answer it like a user.
+  testing_support::SystemDialogAnswerer answerer;
+  testing_support::RunWorkerPumping([&] { warning = InstallPrerequisites(dir_, ""); });
+  EXPECT_EQ(answerer.answered() > 0, c.dotNetCode == -2);
+
+  EXPECT_EQ(warning, c.warning);
+  std::vector<std::string> ran;
+  const std::pair<const wchar_t*, const char*> expectedArgs[] = {
+      {L"ndp48-web.exe", "/showfinalerror /passive /norestart"},
+      {L"MicrosoftEdgeWebview2Setup.exe", "/silent /install"},
+      {L"vstor_redist.exe", "/quiet /norestart"}};
+  for (const auto& [name, args] : expectedArgs) {
+    const std::string log = LogOf(dir_, name);
+    if (log.empty()) continue;
+    ran.push_back(win::WideToUtf8(name));
+    EXPECT_NE(log.find(args), std::string::npos) << log;
+  }
+  EXPECT_EQ(ran, c.ran);
+  EXPECT_EQ(statusText, c.lastStatus);
+  EXPECT_FALSE(FileExists(dir_ + L"vstor_redist.exe") && !c.vstoPresent)
+      << "vstor_redist.exe is removed after an install attempt";
+  EXPECT_EQ(FileExists(dir_ + L"ndp48-web.exe"), c.dotNetCode != -1) << "the .NET installer stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runtimes, PrerequisiteTest,
+    testing::Values(
+        PrereqCase{"AllPresent", 528040, L"0.0.0.0", true, 0, 0, 0, false, {}, ""},
+        PrereqCase{"DotNetOneBelowRuns", 527999, L"1.0", true, 0, 0, 0, false,
+                   {"ndp48-web.exe"}, "正在安装 .NET Framework 4.8..."},
+        PrereqCase{"DotNet3010IsSuccess", 0, L"1.0", true, 3010, 0, 0, false, {"ndp48-web.exe"},
+                   "正在安装 .NET Framework 4.8..."},
+        PrereqCase{"DotNetFailureCode", 0, L"1.0", true, 1, 0, 0, true, {"ndp48-web.exe"},
+                   ".NET Framework 4.8 安装可能失败。"},
+        PrereqCase{"DotNetInstallerMissing", 0, L"1.0", true, -1, 0, 0, true, {},
+                   "未找到 .NET Framework 4.8 安装文件。"},
+        PrereqCase{"DotNetNotAProgramThenWebView", 0, L"", true, -2, 0, 0, true,
+                   {"MicrosoftEdgeWebview2Setup.exe"}, "正在安装 WebView2 运行时..."},
+        PrereqCase{"WebViewEmptyEverywhereRuns", 528040, L"", true, 0, 0, 0, false,
+                   {"MicrosoftEdgeWebview2Setup.exe"}, "正在安装 WebView2 运行时..."},
+        PrereqCase{"WebView3010IsFailure", 528040, nullptr, true, 0, 3010, 0, true,
+                   {"MicrosoftEdgeWebview2Setup.exe"}, "WebView2 安装可能失败。"},
+        PrereqCase{"WebViewMissing", 528040, nullptr, true, 0, -1, 0, true, {},
+                   "未找到 WebView2 安装文件。"},
+        PrereqCase{"Vsto3010IsSuccess", 528040, L"1", false, 0, 0, 3010, false,
+                   {"vstor_redist.exe"}, "正在安装 VSTO 运行时..."},
+        PrereqCase{"VstoFailureCode", 528040, L"1", false, 0, 0, 1, true, {"vstor_redist.exe"},
+                   "VSTO 运行时安装可能失败。"},
+        PrereqCase{"VstoNoInstallerNoUrl", 528040, L"1", false, 0, 0, -1, true, {},
+                   "VSTO 运行时下载失败。"},
+        PrereqCase{"EverythingMissingInOrder", 0, nullptr, false, 0, 0, 0, false,
+                   {"ndp48-web.exe", "MicrosoftEdgeWebview2Setup.exe", "vstor_redist.exe"},
+                   "正在安装 VSTO 运行时..."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EngineTest, VstoInstallerIsDownloadedFromTheManifestUrlWhenAbsent) {
+  SetRuntimesPresent(true);
+  ClearVsto();
+  FileServer::Put("vsto/vstor_redist.exe",
+                  ReadFileBytes(testing_support::ProgramDir() + L"\\fake_installer.exe"));
+  bool warning = true;
+  testing_support::RunWorkerPumping([&] {
+    warning = InstallPrerequisites(dir_, FileServer::BaseUrl() + "vsto/vstor_redist.exe");
+  });
+  EXPECT_FALSE(warning);
+  EXPECT_EQ(RequestsFor("/vsto/vstor_redist.exe"), 1u);
+  EXPECT_NE(LogOf(dir_, L"vstor_redist.exe").find("/quiet /norestart"), std::string::npos);
+  EXPECT_FALSE(FileExists(dir_ + L"vstor_redist.exe"));
+  auto statuses = window_->statusHistory();
+  statuses.erase(std::remove(statuses.begin(), statuses.end(), ""), statuses.end());
+  EXPECT_EQ(statuses,
+            (std::vector<std::string>{"正在下载 VSTO 运行时...", "正在安装 VSTO 运行时..."}));
+}
+
+TEST_F(EngineTest, VstoWithEmptyUrlMakesNoRequest) {
+  ClearVsto();
+  testing_support::RunWorkerPumping([&] { InstallPrerequisites(dir_, ""); });
+  EXPECT_TRUE(FileServer::Log().empty());
+  EXPECT_EQ(statusText, "VSTO 运行时下载失败。");
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,86 @@
+#include "engine/startup_fetch.h"
+
+#include <regex>
+
+#include "engine_fixture.h"
+#include "system/uninstall_entry.h"
+
+namespace engine {
+namespace {
+
+using testing_support::EngineTest;
+using testing_support::FileServer;
+
+struct LabelCase {
+  const char* name;
+  const char* installed;  // nullptr: nothing installed
+  const char* offered;    // nullptr: no "Vison" key
+  const char* label;
+  bool tagVisible;
+};
+void PrintTo(const LabelCase& c, std::ostream* os) { *os << c.name; }
+
+class StartupFetchTest : public EngineTest, public testing::WithParamInterface<LabelCase> {};
+
+TEST_P(StartupFetchTest, LabelsAndEnablesTheInstallButton) {
+  const LabelCase& c = GetParam();
+  if (c.installed != nullptr) sys::WriteUninstallEntry(c.installed, "Tessaro");
+  std::string manifest = R"({"AppName":"办公助手")";
+  if (c.offered != nullptr) manifest += std::string(R"(,"Vison":")") + c.offered + "\"";
+  manifest += R"(,"Files":[]})";
+  FileServer::Put("install.json", manifest);
+
+  testing_support::RunWorkerPumping([] { StartupFetch(nullptr); });
+
+  EXPECT_EQ(installButton->label, c.label);
+  EXPECT_EQ(installButton->state, ui::ElementState::Normal);
+  EXPECT_TRUE(manifestLoaded.load());
+  EXPECT_FALSE(startupFetchFailed.load());
+  EXPECT_EQ(manifestText, manifest);
+  EXPECT_EQ(productName, L"办公助手");
+  EXPECT_EQ(offeredVersion, c.offered ? c.offered : "");
+  EXPECT_EQ(versionTag->visible, c.tagVisible);
+  EXPECT_TRUE(boxes_->boxes().empty());
+
+  const auto log = FileServer::Log();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_TRUE(std::regex_match(log[0].path, std::regex(R"(/install\.json\?\d{1,5})")))
+      << log[0].path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Versions, StartupFetchTest,
+    testing::Values(LabelCase{"NothingInstalled", nullptr, "1.0.0.6", "立即安装", true},
+                    LabelCase{"OfferNewer", "1.0.0.5", "1.0.0.6", "一键更新", true},
+                    LabelCase{"OfferEqual", "1.0.0.5", "1.0.0.5", "覆盖安装", true},
+                    LabelCase{"OfferOlder", "1.0.0.5", "1.0.0.4", "覆盖安装", true},
+                    LabelCase{"OfferEmpty", "1.0.0.5", "", "覆盖安装", false},
+                    LabelCase{"OfferMissing", "1.0.0.5", nullptr, "覆盖安装", false},
+                    LabelCase{"NothingInstalledNoVersion", nullptr, nullptr, "立即安装", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EngineTest, ServerDownShowsOneBoxAndNeverEnablesTheButton) {
+  FileServer::SetRule("install.json", R"({"status":503})");
+  testing_support::RunWorkerPumping([] { StartupFetch(nullptr); });
+  std::size_t requests = 0;
+  for (const auto& r : FileServer::Log()) requests += r.path.rfind("/install.json", 0) == 0;
+  EXPECT_EQ(requests, 3u);
+  ASSERT_EQ(Captions(), std::vector<std::string>{"网络错误"});
+  EXPECT_EQ(boxes_->boxes()[0].text, "无法连接到服务器，请检查网络连接。");
+  EXPECT_EQ(boxes_->boxes()[0].flags, static_cast<unsigned>(MB_ICONERROR | MB_OK));
+  EXPECT_TRUE(startupFetchFailed.load());
+  EXPECT_FALSE(manifestLoaded.load());
+  EXPECT_EQ(installButton->state, ui::ElementState::Disabled);
+  EXPECT_EQ(productName, L"Tessaro");
+}
+
+TEST_F(EngineTest, NoWindowMeansNoRequest) {
+  FileServer::Put("install.json", R"({"Vison":"1"})");
+  window_->Destroy();
+  StartupFetch(nullptr);
+  EXPECT_TRUE(FileServer::Log().empty());
+  EXPECT_FALSE(manifestLoaded.load() || startupFetchFailed.load());
+}
+
+}  // namespace
+}  // namespace engine
