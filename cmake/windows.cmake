@@ -6,20 +6,12 @@ add_link_options(${TESSARO_STATIC_LINK})
 add_compile_definitions(UNICODE _UNICODE NOMINMAX _WIN32_WINNT=0x0601)
 
 set(TESSARO_WIN_SOURCES
-  engine/installer_state.cpp
-  engine/message_box.cpp
-  system/text_encoding.cpp)
-foreach(source IN ITEMS
-    net/http.cpp net/sha256.cpp
-    system/addin_registration.cpp system/uninstall_entry.cpp system/office_processes.cpp
-    system/fonts.cpp system/shortcuts.cpp system/install_dir.cpp
-    engine/startup_fetch.cpp engine/install_worker.cpp engine/integration.cpp
-    engine/prerequisites.cpp
-    ui/element_drawing.cpp ui/element_factory.cpp ui/window.cpp ui/paint.cpp ui/window_proc.cpp)
-  if(EXISTS ${PROJECT_SOURCE_DIR}/${source})
-    list(APPEND TESSARO_WIN_SOURCES ${source})
-  endif()
-endforeach()
+  engine/installer_state.cpp engine/message_box.cpp engine/startup_fetch.cpp
+  engine/install_worker.cpp engine/integration.cpp engine/prerequisites.cpp
+  net/http.cpp net/sha256.cpp
+  system/text_encoding.cpp system/addin_registration.cpp system/uninstall_entry.cpp
+  system/office_processes.cpp system/fonts.cpp system/shortcuts.cpp system/install_dir.cpp
+  ui/element_drawing.cpp ui/element_factory.cpp ui/window.cpp ui/paint.cpp ui/window_proc.cpp)
 
 add_library(tessaro_win STATIC ${TESSARO_WIN_SOURCES})
 target_link_libraries(tessaro_win PUBLIC tessaro_core

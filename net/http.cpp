@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "net/url_template.h"
 #include "system/handles.h"
 #include "system/text_encoding.h"
 
@@ -48,8 +49,9 @@ enum class Opened { Failed, Rejected, Ok };
 // Opens the URL and judges the response: Rejected only when a status could be read and is not
 // 200; a status that cannot be queried is read as 200.
 Opened OpenRequest(HINTERNET root, const std::string& url, win::InternetHandle& request) {
-  request.reset(InternetOpenUrlW(root, win::Utf8ToWide(url).c_str(), nullptr, 0,
-                                 HttpRequestFlags(url), 0));
+  // WinINet would send non-ASCII characters in the ANSI code page; send UTF-8 instead.
+  request.reset(InternetOpenUrlW(root, win::Utf8ToWide(PercentEncodeForRequest(url)).c_str(),
+                                 nullptr, 0, HttpRequestFlags(url), 0));
   if (!request) return Opened::Failed;
   if (IsHttps(url)) {
     // A redirect must not have left https (whatever the WinINet build does on its own).

@@ -1,10 +1,14 @@
 # Shared by scripts/test and scripts/demo (sourced): a throwaway Wine prefix with the font
 # mapping, and an Xvfb display when there is none. Everything started is stopped by its id.
 
+# Wine runs as a Chinese Windows: ANSI code page 936, so the window class's ANSI title
+# handling keeps the Chinese title (it would become "?" under a Western code page).
+export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+
 # make_wine_prefix DIR: creates the prefix once (mono/gecko prompts disabled) with fonts mapped.
 make_wine_prefix() {
   export WINEPREFIX="$1" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  if [ ! -f "$WINEPREFIX/.tessaro-ready" ]; then
+  if [ ! -f "$WINEPREFIX/.tessaro-ready-zh" ]; then
     rm -rf "$WINEPREFIX"
     echo "wine: creating prefix $WINEPREFIX" >&2
     wineboot -i >/dev/null 2>&1
@@ -15,7 +19,7 @@ make_wine_prefix() {
     wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Arial' /t REG_SZ \
       /d 'Liberation Sans' /f >/dev/null 2>&1
     wineserver -w
-    touch "$WINEPREFIX/.tessaro-ready"
+    touch "$WINEPREFIX/.tessaro-ready-zh"
   fi
 }
 

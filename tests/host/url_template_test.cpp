@@ -68,6 +68,14 @@ TEST(ExpandRandTest, RandInsideInsertedVersionIsExpanded) {
   EXPECT_EQ(url, "v" + std::to_string(NextRandom()));
 }
 
+TEST(PercentEncodeTest, OnlyBytesOutsidePrintableAsciiAreEscaped) {
+  EXPECT_EQ(PercentEncodeForRequest("http://h/1.0/docs/说明书.txt?x=1&y=%41"),
+            "http://h/1.0/docs/%E8%AF%B4%E6%98%8E%E4%B9%A6.txt?x=1&y=%41");
+  EXPECT_EQ(PercentEncodeForRequest("http://h/a b\t"), "http://h/a%20b%09");
+  EXPECT_EQ(PercentEncodeForRequest(std::string("\x7f\x01", 2)), "%7F%01");
+  EXPECT_EQ(PercentEncodeForRequest(""), "");
+}
+
 TEST(RandomTest, StaysWithin15BitsAndReseedRepeats) {
   SeedRandom(99);
   std::vector<int> first;

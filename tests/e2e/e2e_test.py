@@ -1,0 +1,213 @@
+"""End-to-end: the real installer exe under Wine and Xvfb against the loopback file server.
+Clicks at the element rectangles, answers message boxes by caption, checks pixels and then
+the machine. Screenshots of one full run are kept in the artefacts folder."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+import installer_driver as d  # noqa: E402
+
+BUILD = os.environ["TESSARO_BUILD_DIR"]
+EXE = os.path.join(BUILD, "TessaroInstaller.exe")
+STUB = os.path.join(BUILD, "tests", "win", "fake_installer.exe")
+WORK = os.path.join(BUILD, "e2e")
+ARTEFACTS = os.path.join(WORK, "screenshots")
+GREEN, GREY, RED, WHITE = 0xFF07C160, 0xFFC8C8C8, 0xFFE81123, 0xFFFFFFFF
+
+
+def ensure_wineserver():
+    """A wineserver started by a captured command would hold its pipes open: start it first."""
+    subprocess.run(["wineserver", "-p"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+
+
+def captured(args):
+    """Output of a command through a file, not a pipe: Wine's helper processes inherit the
+    handles and would keep a pipe open long after the command itself has ended."""
+    ensure_wineserver()
+    with tempfile.TemporaryFile() as out:
+        subprocess.run(args, stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.DEVNULL)
+        out.seek(0)
+        return out.read()
+
+
+def wine(*args):
+    # Console output of a Chinese Windows is in code page 936.
+    return captured(["wine", *args]).decode("gbk", errors="replace")
+
+
+def reg_delete(key):
+    wine("reg", "delete", key, "/f")
+
+
+def set_dpi(dpi):
+    wine("reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
+         "/d", str(dpi), "/f")
+    subprocess.run(["wineserver", "-k"])
+    subprocess.run(["wineserver", "-w"])
+    ensure_wineserver()
+
+
+def install_dir_unix():
+    """Where the default install directory lives in this prefix (read through Wine)."""
+    out = wine("cmd", "/c", "echo", "%APPDATA%").strip().splitlines()[-1]
+    unix = captured(["winepath", "-u", out + r"\Veldan\VERezazi2025"]).decode().strip()
+    return unix
+
+
+class InstallerWindowTest(unittest.TestCase):
+    server = None
+
+    @classmethod
+    def setUpClass(cls):
+        os.makedirs(ARTEFACTS, exist_ok=True)
+        set_dpi(96)
+
+    def start(self, rules=None, fresh=True):
+        if fresh:
+            reg_delete(r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\VERezazi2025")
+        served = os.path.join(WORK, "served")
+        subprocess.run([os.path.join(ROOT, "tools", "make-demo-product"), served, STUB],
+                       check=True, capture_output=True)
+        self.server = d.FileServer(served, rules=rules)
+        self.addCleanup(self.server.stop)
+        app = d.Installer(EXE)
+        self.addCleanup(app.kill)
+        return app
+
+    def wait_enabled(self, app, x=240, y=195):
+        # The pointer off every element: a hovered install button looks green even while it
+        # is still disabled.
+        app.hover(12, 12)
+        deadline = time.time() + 15
+        while time.time() < deadline:
+            if d.close_to(app.pixel(x, y), GREEN):
+                return
+            time.sleep(0.3)
+        self.fail("install button never became enabled")
+
+    def test_window_at_96_dpi(self):
+        app = self.start()
+        x, y, w, h = app.geometry()
+        self.assertEqual((w, h), (480, 305))
+        self.assertEqual((x, y), ((1280 - 480) // 2, (800 - 305) // 2))
+        self.wait_enabled(app)
+        # The install button (150, 175, 180, 40): green inside, white just outside.
+        for px, py in [(160, 195), (320, 195), (240, 178), (240, 212)]:
+            self.assertTrue(d.close_to(app.pixel(px, py), GREEN), (px, py))
+        for px, py in [(240, 171), (240, 218), (146, 195)]:
+            self.assertTrue(d.close_to(app.pixel(px, py), WHITE), (px, py))
+        # Border: light grey on the top and left edges between the corners.
+        self.assertTrue(d.close_to(app.pixel(240, 0), 0xFFDCDCDC, 40))
+        self.assertTrue(d.close_to(app.pixel(0, 150), 0xFFDCDCDC, 40))
+        # Version tag: green while nothing is installed (right edge at 380, top at 112).
+        self.assertTrue(d.close_to(app.pixel(377, 114), GREEN))
+        # Close button turns red on hover.
+        self.assertFalse(d.close_to(app.pixel(443, 3), RED))
+        app.hover(460, 15)
+        self.assertTrue(d.close_to(app.pixel(443, 3), RED))
+        d.screenshot(os.path.join(ARTEFACTS, "96dpi-ready.png"))
+
+    def test_window_at_higher_dpi(self):
+        for dpi, size, button in [(120, (600, 381), (187, 218, 225, 50)),
+                                  (144, (720, 457), (225, 262, 270, 60))]:
+            with self.subTest(dpi=dpi):
+                set_dpi(dpi)
+                try:
+                    app = self.start()
+                    self.assertEqual(app.geometry()[2:], size)
+                    bx, by, bw, bh = button
+                    self.wait_enabled(app, bx + bw // 2, by + bh // 2)
+                    for px, py in [(bx + 10, by + bh // 2), (bx + bw - 10, by + bh // 2)]:
+                        self.assertTrue(d.close_to(app.pixel(px, py), GREEN), (px, py))
+                    self.assertTrue(d.close_to(app.pixel(bx + bw // 2, by - 4), WHITE))
+                    self.assertTrue(d.close_to(app.pixel(bx + bw // 2, by + bh + 3), WHITE))
+                    d.screenshot(os.path.join(ARTEFACTS, "%ddpi-ready.png" % dpi))
+                    app.kill()
+                    self.server.stop()
+                    self.doCleanups()
+                finally:
+                    set_dpi(96)
+
+    def test_advanced_panel_and_agreement(self):
+        app = self.start()
+        self.wait_enabled(app)
+        app.click(240, 280)  # 高级设置
+        time.sleep(0.5)
+        self.assertEqual(app.geometry()[2:], (480, 390))
+        self.assertTrue(d.close_to(app.pixel(60, 343), 0xFFFAFAFA, 8), "install-path panel")
+        d.screenshot(os.path.join(ARTEFACTS, "96dpi-advanced.png"))
+        app.click(240, 280)  # 收起
+        time.sleep(0.5)
+        self.assertEqual(app.geometry()[2:], (480, 305))
+
+        def ticked():
+            return any(d.close_to(app.pixel(170 + dx, 240 + dy), 0xFF0078D7, 40)
+                       for dx, dy in [(3, 0), (4, 1), (6, 3), (9, 0), (11, -2)])
+
+        self.assertTrue(ticked())
+        app.click(300, 240)  # the link text "用户协议": opens the page, keeps the tick
+        time.sleep(1)
+        self.assertTrue(ticked())
+        app.click(176, 240)  # the box itself
+        self.assertFalse(ticked())
+        app.click(240, 195)  # install while unticked
+        d.answer_box("提示")
+        self.assertIsNone(d.find_window("^重要提示$", timeout=1, required=False))
+        self.assertEqual(app.geometry()[2:], (480, 305))
+
+    def test_install_before_manifest_arrives(self):
+        app = self.start(rules={"/install.json": {"delay": 4}})
+        app.click(240, 195)
+        d.answer_box("提示", timeout=3)
+        self.wait_enabled(app)
+
+    def test_full_install_then_close_during_a_second_run(self):
+        app = self.start()
+        self.wait_enabled(app)
+        d.screenshot(os.path.join(ARTEFACTS, "run-1-ready.png"))
+        app.click(240, 195)
+        time.sleep(0.6)
+        d.screenshot(os.path.join(ARTEFACTS, "run-2-installing.png"))
+        box = d.find_window("^(安装成功|安装完成（有警告）|警告|下载错误|目录错误|目录不可用|重要提示)$",
+                            timeout=90)
+        self.assertEqual(d.run("xdotool", "getwindowname", box).strip(), "安装成功")
+        d.screenshot(os.path.join(ARTEFACTS, "run-3-success-box.png"))
+        d.answer_box("安装成功")
+        self.assertTrue(d.close_to(app.pixel(240, 195), GREEN), "进入Office is shown")
+        self.assertFalse(d.close_to(app.pixel(176, 240), 0xFF0078D7, 40), "checkbox hidden")
+        d.screenshot(os.path.join(ARTEFACTS, "run-4-finished.png"))
+        target = install_dir_unix()
+        for path in ["ZEVoduru.exe", "fonts/TessaroSans.ttf", "docs/说明书.txt",
+                     "VERezazi2025.Word.vsto", "x64/lib/helper.dll"]:
+            self.assertTrue(os.path.exists(os.path.join(target, path)), path)
+        record = wine("reg", "query",
+                      r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\VERezazi2025")
+        self.assertIn("1.0.0.6", record)
+        app.click(460, 15)  # close
+        self.assertEqual(app.wait_exit(10), 0)
+        self.server.stop()
+        self.doCleanups()
+
+        # Second run: every download is slow; closing mid-way ends the process with no box.
+        shutil.rmtree(target, ignore_errors=True)
+        slow = {"/1.0.0.6/" + p: {"delay": 1.5} for p in
+                ["MicrosoftEdgeWebview2Setup.exe", "Uninstall.exe", "VERezazi2025.Excel.vsto",
+                 "VERezazi2025.PPT.vsto", "VERezazi2025.Word.vsto"]}
+        app = self.start(rules=slow, fresh=False)
+        self.wait_enabled(app)
+        app.click(240, 195)
+        time.sleep(2.5)
+        app.click(460, 15)
+        self.assertIsNotNone(app.wait_exit(15), "the process ends")
+        self.assertIsNone(d.find_window("^(下载错误|警告|安装成功)$", timeout=2, required=False))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

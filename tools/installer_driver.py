@@ -1,0 +1,143 @@
+"""Drives the real installer under Wine and Xvfb: starts the file server and the exe, finds
+windows and message boxes by their titles, clicks in client coordinates, reads pixels from
+screenshots. Used by the end-to-end tests and the demo. Needs DISPLAY and WINEPREFIX set."""
+import os
+import subprocess
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TITLE = "Tessaro 安装程序"
+
+
+def run(*args, check=True):
+    return subprocess.run(args, capture_output=True, text=True, check=check).stdout
+
+
+class FileServer:
+    """tools/fileserver.py on the fixed port of the test and demo build."""
+
+    def __init__(self, root, port=47801, rules=None):
+        self.port_file = root.rstrip("/") + ".port"
+        if os.path.exists(self.port_file):
+            os.remove(self.port_file)
+        args = ["python3", os.path.join(HERE, "fileserver.py"), "--root", root, "--port",
+                str(port), "--port-file", self.port_file]
+        if rules:
+            import json
+            rules_file = root.rstrip("/") + ".rules.json"
+            with open(rules_file, "w") as f:
+                json.dump(rules, f)
+            args += ["--rules", rules_file]
+        self.process = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for _ in range(100):
+            if os.path.exists(self.port_file) and open(self.port_file).read():
+                return
+            time.sleep(0.05)
+        raise RuntimeError("file server did not start")
+
+    def log(self):
+        import urllib.request
+        port = open(self.port_file).read()
+        with urllib.request.urlopen("http://127.0.0.1:%s/__control/log" % port) as r:
+            return [line.split("\t") for line in r.read().decode().splitlines()]
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+class Installer:
+    """One run of the installer exe under Wine."""
+
+    def __init__(self, exe, cwd=None):
+        self.process = subprocess.Popen(["wine", exe], cwd=cwd, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        self.window = find_window("^%s$" % TITLE, timeout=30)
+
+    def geometry(self):
+        return geometry(self.window)
+
+    def click(self, x, y):
+        run("xdotool", "mousemove", "--window", self.window, str(x), str(y), "click", "1")
+        time.sleep(0.3)
+
+    def hover(self, x, y):
+        run("xdotool", "mousemove", "--window", self.window, str(x), str(y))
+        time.sleep(0.4)
+
+    def pixel(self, x, y):
+        """Colour (r, g, b) at a client point of the window, from a fresh screenshot."""
+        gx, gy, _, _ = self.geometry()
+        return screen_pixel(gx + x, gy + y)
+
+    def wait_exit(self, timeout):
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        # The next run must not find this run's window while X is still taking it away.
+        deadline = time.time() + 10
+        while time.time() < deadline and run("xdotool", "search", "--onlyvisible", "--name",
+                                             "^%s$" % TITLE, check=False).split():
+            time.sleep(0.2)
+
+
+def find_window(name_regex, timeout=20, required=True):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        found = run("xdotool", "search", "--onlyvisible", "--name", name_regex, check=False).split()
+        if found:
+            return found[-1]
+        time.sleep(0.2)
+    if required:
+        raise TimeoutError("no window named %s" % name_regex)
+    return None
+
+
+def geometry(window):
+    values = {}
+    for line in run("xdotool", "getwindowgeometry", "--shell", window).splitlines():
+        key, _, value = line.partition("=")
+        values[key] = int(value) if value.lstrip("-").isdigit() else value
+    return values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]
+
+
+def answer_box(caption, timeout=30, key="Return"):
+    """Waits for a message box with one OK button by its caption and presses the button."""
+    box = find_window("^%s$" % caption, timeout=timeout)
+    time.sleep(0.3)
+    if key == "Return":
+        # Click the default (first) button: a box of a worker thread does not get the keys.
+        # (An OK-only box has its button centred near the bottom.)
+        _, _, width, height = geometry(box)
+        run("xdotool", "mousemove", "--window", box, str(width // 2), str(height - 24), "click",
+            "1")
+    else:
+        run("xdotool", "key", "--window", box, key)
+    deadline = time.time() + 10
+    while time.time() < deadline and box in run("xdotool", "search", "--onlyvisible", "--name",
+                                                "^%s$" % caption, check=False).split():
+        time.sleep(0.2)
+    time.sleep(0.3)
+    return box
+
+
+def screenshot(path):
+    run("import", "-window", "root", path)
+
+
+def screen_pixel(x, y):
+    raw = subprocess.run(["import", "-window", "root", "-crop", "1x1+%d+%d" % (x, y), "-depth", "8",
+                          "rgb:-"],
+                         capture_output=True, check=True).stdout
+    return tuple(raw[:3])
+
+
+def close_to(colour, argb, tolerance=24):
+    want = ((argb >> 16) & 255, (argb >> 8) & 255, argb & 255)
+    return all(abs(a - b) <= tolerance for a, b in zip(colour, want))

@@ -1,0 +1,170 @@
+#include "ui/window.h"
+
+#include <dwmapi.h>
+#include <gdiplus.h>
+#include <shlobj.h>
+
+#include <ctime>
+#include <memory>
+
+#include "engine/installer_state.h"
+#include "engine/startup_fetch.h"
+#include "net/random.h"
+#include "system/text_encoding.h"
+#include "system/uninstall_entry.h"
+#include "ui/element_factory.h"
+#include "ui/layout.h"
+#include "ui/logo.h"
+#include "ui/ui_texts.h"
+
+namespace ui {
+namespace {
+
+constexpr int kLogoResourceId = 102;
+
+// The logo from the embedded PNG, else from "src\logo.png" beside the current directory.
+Gdiplus::Image* LoadLogo(HINSTANCE instance) {
+  Gdiplus::Image* image = nullptr;
+  HRSRC found = FindResourceA(instance, MAKEINTRESOURCEA(kLogoResourceId), MAKEINTRESOURCEA(10));
+  HGLOBAL loaded = found ? LoadResource(instance, found) : nullptr;
+  const DWORD size = found ? SizeofResource(instance, found) : 0;
+  const void* bytes = loaded ? LockResource(loaded) : nullptr;
+  if (bytes != nullptr && size != 0) {
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, size);
+    if (memory != nullptr) {
+      if (void* target = GlobalLock(memory)) {
+        memcpy(target, bytes, size);
+        GlobalUnlock(memory);
+      }
+      IStream* stream = nullptr;
+      if (SUCCEEDED(CreateStreamOnHGlobal(memory, TRUE, &stream))) {
+        image = Gdiplus::Image::FromStream(stream);
+        stream->Release();
+      } else {
+        GlobalFree(memory);
+      }
+    }
+  }
+  if (image == nullptr || image->GetLastStatus() != Gdiplus::Ok) {
+    delete image;
+    image = Gdiplus::Image::FromFile(L"src\\logo.png");
+  }
+  return image;
+}
+
+void RegisterWindowClass(HINSTANCE instance) {
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  wc.style = CS_HREDRAW | CS_VREDRAW;
+  wc.lpfnWndProc = windowProc;
+  wc.hInstance = instance;
+  wc.hIcon = static_cast<HICON>(LoadImageA(nullptr, "src\\logo.ico", IMAGE_ICON, 0, 0,
+                                           LR_LOADFROMFILE | LR_DEFAULTSIZE | LR_SHARED));
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  wc.lpszClassName = text::kWindowClass;
+  RegisterClassExA(&wc);
+}
+
+void DecideInstallDir() {
+  std::string version;
+  std::string location;
+  engine::StateLock lock(engine::StateMutex());
+  if (sys::ReadInstalledCopy(version, location)) {
+    engine::installButton->label = text::kReinstall;
+    engine::installDir = location;
+    engine::installedVersion = version;
+    return;
+  }
+  wchar_t appData[MAX_PATH] = {};
+  SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, 0, appData);
+  engine::installDir = win::WideToUtf8(std::wstring(appData) + L"\\Veldan\\VERezazi2025\\");
+}
+
+void ApplyDwmAttributes(HWND window) {
+  HMODULE dwm = LoadSystemDwmapi();
+  if (dwm == nullptr) return;
+  using SetAttribute = HRESULT(WINAPI*)(HWND, DWORD, LPCVOID, DWORD);
+  using ExtendFrame = HRESULT(WINAPI*)(HWND, const MARGINS*);
+  using IsComposition = HRESULT(WINAPI*)(BOOL*);
+  const auto setAttribute = reinterpret_cast<SetAttribute>(
+      reinterpret_cast<void*>(GetProcAddress(dwm, "DwmSetWindowAttribute")));
+  const auto extendFrame = reinterpret_cast<ExtendFrame>(
+      reinterpret_cast<void*>(GetProcAddress(dwm, "DwmExtendFrameIntoClientArea")));
+  const auto isComposition = reinterpret_cast<IsComposition>(
+      reinterpret_cast<void*>(GetProcAddress(dwm, "DwmIsCompositionEnabled")));
+  BOOL enabled = FALSE;
+  if (isComposition) isComposition(&enabled);
+  if (enabled && extendFrame) {
+    const MARGINS margins{1, 1, 1, 1};
+    extendFrame(window, &margins);
+  }
+  if (setAttribute) {
+    const DWORD round = 2;  // DWMWCP_ROUND
+    setAttribute(window, 33, &round, sizeof round);  // DWMWA_WINDOW_CORNER_PREFERENCE
+  }
+  FreeLibrary(dwm);
+}
+
+}  // namespace
+
+HMODULE LoadSystemDwmapi() {
+  return LoadLibraryExA("dwmapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
+
+void ApplyRoundedRegion(HWND window, int width, int height) {
+  const int corner = Scaled(engine::dpiScale, kCornerEllipse);
+  SetWindowRgn(window, CreateRoundRectRgn(0, 0, width + 1, height + 1, corner, corner), TRUE);
+}
+
+int RunInstaller(HINSTANCE instance, int showCommand) {
+  net::SeedRandom(static_cast<std::uint32_t>(std::time(nullptr)));
+  SetProcessDPIAware();
+  Gdiplus::GdiplusStartupInput startupInput;
+  ULONG_PTR gdiplusToken = 0;
+  Gdiplus::GdiplusStartup(&gdiplusToken, &startupInput, nullptr);
+  logoImage = LoadLogo(instance);
+  RegisterWindowClass(instance);
+
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+  ReleaseDC(nullptr, screen);
+  engine::dpiScale = static_cast<float>(dpi) / 96.0f;
+  const WindowLayout layout = ComputeLayout(engine::dpiScale);
+
+  const HWND window = CreateWindowExW(
+      WS_EX_APPWINDOW, win::Utf8ToWide(text::kWindowClass).c_str(),
+      win::Utf8ToWide(text::kWindowTitle).c_str(), WS_POPUP | WS_VISIBLE | WS_MINIMIZEBOX,
+      CenteredOrigin(GetSystemMetrics(SM_CXSCREEN), layout.width),
+      CenteredOrigin(GetSystemMetrics(SM_CYSCREEN), layout.height), layout.width, layout.height,
+      nullptr, nullptr, instance, nullptr);
+  engine::mainWindow.store(window);
+  if (window == nullptr) return 0;
+
+  CreateWindowElements(layout);
+  DecideInstallDir();
+  ShowWindow(window, showCommand);
+  UpdateWindow(window);
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  ApplyRoundedRegion(window, rect.right - rect.left, rect.bottom - rect.top);
+  ApplyDwmAttributes(window);
+  if (HANDLE fetch = CreateThread(nullptr, 0, engine::StartupFetch, nullptr, 0, nullptr)) {
+    CloseHandle(fetch);
+  }
+
+  MSG msg{};
+  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  // Workers only touch elements under the state lock after a null check, so the elements can
+  // go now even if a worker still runs; it ends with the process.
+  DestroyWindowElements();
+  delete logoImage;
+  logoImage = nullptr;
+  Gdiplus::GdiplusShutdown(gdiplusToken);
+  return static_cast<int>(msg.wParam);
+}
+
+}  // namespace ui

@@ -1,0 +1,22 @@
+// The installer window: start-up, the message loop and shutdown; its window procedure.
+#pragma once
+#include <windows.h>
+
+namespace ui {
+
+// Everything between the entry point and the exit code: services, logo, class, window, the
+// eight elements, install directory, shape, DWM, start-up fetch, message loop, shutdown.
+int RunInstaller(HINSTANCE instance, int showCommand);
+
+LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Paints the whole window (WM_PAINT).
+void PaintWindow(HWND window);
+
+// Gives the window a rounded region for the given size (corner ellipse scaled from 10).
+void ApplyRoundedRegion(HWND window, int width, int height);
+
+// dwmapi.dll from the system directory only, or null.
+HMODULE LoadSystemDwmapi();
+
+}  // namespace ui
