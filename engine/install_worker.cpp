@@ -117,11 +117,7 @@ DownloadEnd DownloadMissingFiles(const RunValues& run, const std::vector<FileEnt
     }
     ++failed;
     if (TooManyFailures(failed, m)) {
-      {
-        StateLock lock(StateMutex());
-        statusText = text::kAborted;
-      }
-      RequestRepaint();
+      SetStatusText(text::kAborted);
       RestoreIdleControls();
       ShowMessageBox(text::kDownloadError, text::kDownloadErrorCaption, MB_ICONERROR);
       return DownloadEnd::Aborted;

@@ -20,14 +20,6 @@
 namespace engine {
 namespace {
 
-void ShowStatus(const char* status) {
-  {
-    StateLock lock(StateMutex());
-    statusText = status;
-  }
-  RequestRepaint();
-}
-
 // A folder that cannot be determined gets no shortcut.
 void CreateShortcutIn(int folder, const std::wstring& target) {
   wchar_t path[MAX_PATH] = {};
@@ -62,17 +54,17 @@ void RunManifestCommand(const RunValues& run) {
 }  // namespace
 
 void RunIntegration(const RunValues& run) {
-  ShowStatus(text::kRegistering);
+  SetStatusText(text::kRegistering);
   sys::RemoveLegacyVersion();
   sys::RegisterAddins(run.appName, run.appDescription);
   sys::WriteUninstallEntry(run.version, run.appName);
   SetProgress(75);
 
-  ShowStatus(text::kInstallingFonts);
+  SetStatusText(text::kInstallingFonts);
   sys::InstallFonts(run.installDir);
   SetProgress(80);
 
-  ShowStatus(text::kCreatingShortcuts);
+  SetStatusText(text::kCreatingShortcuts);
   const std::wstring target = run.installDir + text::kShortcutTarget;
   CreateShortcutIn(CSIDL_DESKTOP, target);
   CreateShortcutIn(CSIDL_STARTMENU, target);
@@ -81,7 +73,7 @@ void RunIntegration(const RunValues& run) {
   const bool dependencyWarning = InstallPrerequisites(run.installDir, run.vstoUrl);
   RunManifestCommand(run);
 
-  ShowStatus(text::kDone);
+  SetStatusText(text::kDone);
   SetProgress(100);
   installing.exchange(false);
   {

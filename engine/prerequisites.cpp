@@ -21,14 +21,6 @@ constexpr DWORD kVstoDwordMinimum = 10000000;
 constexpr wchar_t kWebView2Client[] =
     L"Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
 
-void ShowStatus(const char* status) {
-  {
-    StateLock lock(StateMutex());
-    statusText = status;
-  }
-  RequestRepaint();
-}
-
 bool IsDotNet48Installed() {
   win::RegKey key;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v4\\Full",
@@ -73,20 +65,20 @@ bool RunRuntimeInstaller(const std::wstring& path, const wchar_t* parameters, bo
                          const char* notStarted, const char* mayHaveFailed) {
   const InstallerOutcome outcome = RunInstallerElevated(path, parameters);
   if (!outcome.started) {
-    ShowStatus(notStarted);
+    SetStatusText(notStarted);
     return true;
   }
   if (outcome.exitCode == 0 || (accept3010 && outcome.exitCode == 3010)) return false;
-  ShowStatus(mayHaveFailed);
+  SetStatusText(mayHaveFailed);
   return true;
 }
 
 bool EnsureDotNet(const std::wstring& dir) {
   if (IsDotNet48Installed()) return false;
-  ShowStatus(text::kDotNetInstalling);
+  SetStatusText(text::kDotNetInstalling);
   const std::wstring installer = dir + L"ndp48-web.exe";
   if (!PathFileExistsW(installer.c_str())) {
-    ShowStatus(text::kDotNetMissing);
+    SetStatusText(text::kDotNetMissing);
     return true;
   }
   return RunRuntimeInstaller(installer, L"/showfinalerror /passive /norestart", true,
@@ -95,10 +87,10 @@ bool EnsureDotNet(const std::wstring& dir) {
 
 bool EnsureWebView2(const std::wstring& dir) {
   if (IsWebView2Installed()) return false;
-  ShowStatus(text::kWebView2Installing);
+  SetStatusText(text::kWebView2Installing);
   const std::wstring installer = dir + L"MicrosoftEdgeWebview2Setup.exe";
   if (!PathFileExistsW(installer.c_str())) {
-    ShowStatus(text::kWebView2Missing);
+    SetStatusText(text::kWebView2Missing);
     return true;
   }
   return RunRuntimeInstaller(installer, L"/silent /install", false, text::kWebView2NotStarted,
@@ -109,13 +101,13 @@ bool EnsureVsto(const std::wstring& dir, const std::string& vstoUrl) {
   if (IsVstoRuntimeInstalled()) return false;
   const std::wstring installer = dir + L"vstor_redist.exe";
   if (!PathFileExistsW(installer.c_str())) {
-    ShowStatus(text::kVstoDownloading);
+    SetStatusText(text::kVstoDownloading);
     if (vstoUrl.empty() || !net::HttpDownloadToFile(vstoUrl, installer)) {
-      ShowStatus(text::kVstoDownloadFailed);
+      SetStatusText(text::kVstoDownloadFailed);
       return true;
     }
   }
-  ShowStatus(text::kVstoInstalling);
+  SetStatusText(text::kVstoInstalling);
   const bool warning = RunRuntimeInstaller(installer, L"/quiet /norestart", true,
                                            text::kVstoNotStarted, text::kVstoMayHaveFailed);
   DeleteFileW(installer.c_str());

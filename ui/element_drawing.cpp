@@ -7,6 +7,7 @@
 #include "net/version.h"
 #include "system/text_encoding.h"
 #include "ui/layout.h"
+#include "ui/shapes.h"
 #include "ui/ui_element.h"
 
 namespace ui {
@@ -18,21 +19,6 @@ constexpr wchar_t kFontFamily[] = L"Microsoft YaHei";
 
 float S() { return engine::dpiScale; }
 int T(float v) { return Scaled(engine::dpiScale, v); }
-
-// Four 90-degree arcs in side x side squares at the corners of (x, y, w, h), closed.
-void AddRoundedRect(GraphicsPath& path, int x, int y, int w, int h, int side) {
-  path.AddArc(x, y, side, side, 180, 90);
-  path.AddArc(x + w - side, y, side, side, 270, 90);
-  path.AddArc(x + w - side, y + h - side, side, side, 0, 90);
-  path.AddArc(x, y + h - side, side, side, 90, 90);
-  path.CloseFigure();
-}
-
-void AddCapsule(GraphicsPath& path, int x, int y, int length, int h) {
-  path.AddArc(x, y, h, h, 90, 180);
-  path.AddArc(x + length - h, y, h, h, 270, 180);
-  path.CloseFigure();
-}
 
 void DrawCentred(Graphics& g, const std::wstring& text, const RectF& rect, float emSize,
                  ARGB colour) {

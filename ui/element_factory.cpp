@@ -6,18 +6,18 @@
 namespace ui {
 namespace {
 
-UiElement* Make(const ElementSpec& spec) {
-  switch (spec.kind) {
+UiElement* Make(const ElementRow& row) {
+  switch (row.kind) {
     case ElementKind::PrimaryButton:
-      return new ButtonElement(spec.id, true, spec.label);
+      return new ButtonElement(row.id, true, row.label);
     case ElementKind::LinkButton:
-      return new ButtonElement(spec.id, false, spec.label);
+      return new ButtonElement(row.id, false, row.label);
     case ElementKind::Checkbox: {
       auto* box = new CheckboxElement();
-      box->label = spec.label;
-      box->prefixText = spec.prefixText;
-      box->linkText = spec.linkText;
-      box->checked = spec.checked;
+      box->label = row.label;
+      box->prefixText = row.prefixText;
+      box->linkText = row.linkText;
+      box->checked = row.checked;
       return box;
     }
     case ElementKind::CloseButton:
@@ -48,12 +48,12 @@ Bounds BoundsFor(std::int32_t id, const WindowLayout& l) {
 void CreateWindowElements(const WindowLayout& layout) {
   using namespace engine;
   StateLock lock(StateMutex());
-  for (const ElementSpec& spec : kElementTable) {
-    UiElement* element = Make(spec);
-    element->id = spec.id;
-    element->state = spec.state;
-    element->visible = spec.visible;
-    element->bounds = BoundsFor(spec.id, layout);
+  for (const ElementRow& row : kElementTable) {
+    UiElement* element = Make(row);
+    element->id = row.id;
+    element->state = row.state;
+    element->visible = row.visible;
+    element->bounds = BoundsFor(row.id, layout);
     elements.push_back(element);
   }
   closeButton = static_cast<CloseButtonElement*>(elements[0]);

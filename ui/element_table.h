@@ -11,7 +11,7 @@ namespace ui {
 
 enum class ElementKind { CloseButton, PrimaryButton, LinkButton, Checkbox, ProgressBar, VersionTag };
 
-struct ElementSpec {
+struct ElementRow {
   const char* name;
   ElementKind kind;
   std::int32_t id;
@@ -23,7 +23,7 @@ struct ElementSpec {
   bool checked;
 };
 
-inline constexpr std::array<ElementSpec, 8> kElementTable = {{
+inline constexpr std::array<ElementRow, 8> kElementTable = {{
     {"closeButton", ElementKind::CloseButton, kCloseButtonId, "", "", "", ElementState::Normal,
      true, false},
     {"installButton", ElementKind::PrimaryButton, kInstallButtonId, text::kInstallNow, "", "",

@@ -6,6 +6,7 @@
 #include "system/handles.h"
 #include "system/text_encoding.h"
 #include "ui/layout.h"
+#include "ui/shapes.h"
 #include "ui/logo.h"
 #include "ui/ui_texts.h"
 #include "ui/window.h"
@@ -19,14 +20,6 @@ namespace {
 using namespace Gdiplus;
 
 constexpr wchar_t kFontFamily[] = L"Microsoft YaHei";
-
-void AddRoundedRect(GraphicsPath& path, int x, int y, int w, int h, int side) {
-  path.AddArc(x, y, side, side, 180, 90);
-  path.AddArc(x + w - side, y, side, side, 270, 90);
-  path.AddArc(x + w - side, y + h - side, side, side, 0, 90);
-  path.AddArc(x, y + h - side, side, side, 90, 90);
-  path.CloseFigure();
-}
 
 void DrawLogo(Graphics& g, float s, int width) {
   if (logoImage == nullptr || logoImage->GetLastStatus() != Ok) return;
@@ -110,11 +103,7 @@ void PaintWindow(HWND window) {
 
     const int d = Scaled(s, 10);
     GraphicsPath border;
-    border.AddArc(0, 0, d, d, 180, 90);
-    border.AddArc(width - 1 - d, 0, d, d, 270, 90);
-    border.AddArc(width - 1 - d, height - 1 - d, d, d, 0, 90);
-    border.AddArc(0, height - 1 - d, d, d, 90, 90);
-    border.CloseFigure();
+    AddRoundedRect(border, 0, 0, width - 1, height - 1, d);  // (0, 0) to (W - 1, H - 1)
     Pen borderPen(Color(0xFFDCDCDC), 1.0f);
     g.DrawPath(&borderPen, &border);
 

@@ -114,6 +114,17 @@ class InstallerWindowTest(unittest.TestCase):
         self.assertTrue(d.close_to(app.pixel(443, 3), RED))
         d.screenshot(os.path.join(ARTEFACTS, "96dpi-ready.png"))
 
+    def test_version_tag_grey_when_the_offer_is_not_newer(self):
+        key = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\VERezazi2025"
+        wine("reg", "add", key, "/v", "DisplayVersion", "/d", "1.0.0.6", "/f")
+        wine("reg", "add", key, "/v", "InstallLocation", "/d", "C:\\Tessaro", "/f")
+        app = self.start(fresh=False)
+        self.addCleanup(reg_delete, key)
+        self.wait_enabled(app)
+        self.assertTrue(d.close_to(app.pixel(377, 114), GREY))
+        app.hover(377, 114)
+        self.assertTrue(d.close_to(app.pixel(377, 114), 0xFFB4B4B4), "hover darkens it")
+
     def test_window_at_higher_dpi(self):
         for dpi, size, button in [(120, (600, 381), (187, 218, 225, 50)),
                                   (144, (720, 457), (225, 262, 270, 60))]:

@@ -65,6 +65,11 @@ void EngineTest::SetUp() {
   engine::installDir = win::WideToUtf8(dir_);
   DeleteRegistryTree(HKEY_CURRENT_USER, sys::text::kUninstallKey);
   SetRuntimesPresent(true);
+  // Windows always has the user's Fonts key (the installer never creates it).
+  HKEY fonts = nullptr;
+  RegCreateKeyExW(HKEY_CURRENT_USER, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts", 0,
+                  nullptr, 0, KEY_WRITE, nullptr, &fonts, nullptr);
+  RegCloseKey(fonts);
 }
 
 void EngineTest::TearDown() {

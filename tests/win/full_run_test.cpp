@@ -85,6 +85,17 @@ TEST_F(EngineTest, FullRunLeavesAWorkingInstallation) {
   }
 }
 
+TEST_F(EngineTest, FinalBoxWarnsWhenARuntimeMayHaveFailed) {
+  SetRuntimesPresent(false);  // and no installer files in the product
+  ServeProduct({{"a.txt", "a"}});
+  RunWorker();
+  ASSERT_EQ(Captions(), std::vector<std::string>{"安装完成（有警告）"});
+  EXPECT_EQ(boxes_->boxes()[0].flags, static_cast<unsigned>(MB_ICONWARNING));
+  EXPECT_NE(boxes_->boxes()[0].text.find("1. 手动安装 .NET Framework 4.8"), std::string::npos);
+  EXPECT_EQ(statusText, "安装完成！");
+  EXPECT_TRUE(enterOfficeButton->visible);
+}
+
 TEST_F(EngineTest, CommandOutsideTheInstallDirectoryIsNotRun) {
   const std::string helper = ReadFileBytes(testing_support::ProgramDir() + L"\\fake_installer.exe");
   const std::wstring outside = testing_support::MakeTempDir(L"outside") + L"\\evil.exe";
