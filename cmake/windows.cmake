@@ -4,6 +4,9 @@
 set(TESSARO_STATIC_LINK -static -static-libgcc -static-libstdc++)
 add_link_options(${TESSARO_STATIC_LINK})
 add_compile_definitions(UNICODE _UNICODE NOMINMAX _WIN32_WINNT=0x0601)
+# GCC 12 reports false -Wrestrict overlaps inside std::string concatenation at -O2 (GCC bug
+# 105329); it would turn valid string code into build errors.
+add_compile_options(-Wno-restrict)
 
 set(TESSARO_WIN_SOURCES
   engine/installer_state.cpp engine/message_box.cpp engine/startup_fetch.cpp
@@ -21,6 +24,12 @@ tessaro_warnings(tessaro_win)
 add_executable(TessaroInstaller WIN32 ui/main.cpp resources/installer.rc)
 target_link_libraries(TessaroInstaller PRIVATE tessaro_win)
 tessaro_warnings(TessaroInstaller)
+
+# The release tool as a Windows console program (the installer's own digest and download).
+add_executable(tessaro-release tools/release/main.cpp tools/release/release_manifest.cpp
+               tools/release/platform_windows.cpp)
+target_link_libraries(tessaro-release PRIVATE tessaro_win)
+tessaro_warnings(tessaro-release)
 
 if(TESSARO_BUILD_TESTS)
   # ctest runs every Windows test under Wine, in the prefix of the build tree.

@@ -91,15 +91,15 @@ bool IsInstallRelativePath(std::string_view path) {
   return true;
 }
 
-std::vector<FileEntry> ParseFileList(std::string_view text, std::string_view version) {
-  std::vector<FileEntry> entries;
+std::vector<std::string_view> FileObjects(std::string_view text) {
+  std::vector<std::string_view> objects;
   std::size_t key = text.find("\"Files\"");
   if (key == std::string_view::npos) key = text.find("\"files\"");
-  if (key == std::string_view::npos) return entries;
+  if (key == std::string_view::npos) return objects;
   const std::size_t open = text.find('[', key);
-  if (open == std::string_view::npos) return entries;
+  if (open == std::string_view::npos) return objects;
   std::size_t i = open + 1;
-  if (i >= text.size()) return entries;
+  if (i >= text.size()) return objects;
 
   while (true) {
     const std::size_t begin = text.find('{', i);
@@ -113,18 +113,7 @@ std::vector<FileEntry> ParseFileList(std::string_view text, std::string_view ver
     }
     if (depth > 0) break;
     const std::size_t j = at;
-    const std::string_view object = text.substr(begin, j - begin);
-
-    FileEntry entry;
-    entry.url = net::ExpandUrlTemplate(ManifestValue(object, "url"), version);
-    entry.path = ManifestValue(object, "path");
-    for (char& c : entry.path) {
-      if (c == '/') c = '\\';
-    }
-    entry.hash = ManifestValue(object, "hash");
-    if (!entry.url.empty() && IsInstallRelativePath(entry.path)) {
-      entries.push_back(std::move(entry));
-    }
+    objects.push_back(text.substr(begin, j - begin));
 
     const std::size_t comma = text.find(',', j);
     const std::size_t close = text.find(']', j);
@@ -133,6 +122,31 @@ std::vector<FileEntry> ParseFileList(std::string_view text, std::string_view ver
     }
     i = (comma != std::string_view::npos) ? comma + 1 : j;
     if (i >= text.size()) break;
+  }
+  return objects;
+}
+
+EntryProblem ReadFileObject(std::string_view object, std::string_view version, FileEntry& entry,
+                            std::string_view baseUrl) {
+  entry.url = net::ExpandUrlTemplate(ManifestValue(object, "url"), version, baseUrl);
+  entry.path = ManifestValue(object, "path");
+  for (char& c : entry.path) {
+    if (c == '/') c = '\\';
+  }
+  entry.hash = ManifestValue(object, "hash");
+  if (entry.url.empty()) return EntryProblem::NoUrl;
+  if (entry.path.empty()) return EntryProblem::NoPath;
+  if (!IsInstallRelativePath(entry.path)) return EntryProblem::UnsafePath;
+  return EntryProblem::None;
+}
+
+std::vector<FileEntry> ParseFileList(std::string_view text, std::string_view version) {
+  std::vector<FileEntry> entries;
+  for (const std::string_view object : FileObjects(text)) {
+    FileEntry entry;
+    if (ReadFileObject(object, version, entry) == EntryProblem::None) {
+      entries.push_back(std::move(entry));
+    }
   }
   return entries;
 }

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "net/url_template.h"
+
 namespace engine {
 
 // One accepted file object of the manifest.
@@ -24,6 +26,17 @@ std::string UnescapeJsonText(std::string_view raw);
 // True when a manifest path (already with "\" separators) names a place inside the install
 // directory: not empty, not rooted or UNC, no drive or stream ":" and no ".." component.
 bool IsInstallRelativePath(std::string_view path);
+
+// The object texts of the "Files" (else "files") array as the installer walks it: braces are
+// counted without regard to quotes, the walk stops at the array's "]" or an unbalanced object.
+std::vector<std::string_view> FileObjects(std::string_view text);
+
+// Why a file object is not installed.
+enum class EntryProblem { None, NoUrl, NoPath, UnsafePath };
+
+// The entry of one file object (url expanded with version, "/" in the path made "").
+EntryProblem ReadFileObject(std::string_view object, std::string_view version, FileEntry& entry,
+                            std::string_view baseUrl = net::FileServerBaseUrl());
 
 // The accepted entries of the "Files" (else "files") array in manifest order; objects without
 // url or with a missing or unsafe path are skipped.

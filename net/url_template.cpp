@@ -22,8 +22,13 @@ void ReplaceAll(std::string& text, std::string_view token,
 std::string_view FileServerBaseUrl() { return TESSARO_FILE_SERVER_URL; }
 
 std::string ExpandUrlTemplate(std::string_view urlTemplate, std::string_view version) {
+  return ExpandUrlTemplate(urlTemplate, version, FileServerBaseUrl());
+}
+
+std::string ExpandUrlTemplate(std::string_view urlTemplate, std::string_view version,
+                              std::string_view baseUrl) {
   std::string url(urlTemplate);
-  ReplaceAll(url, "[host]", [] { return std::string(FileServerBaseUrl()); });
+  ReplaceAll(url, "[host]", [baseUrl] { return std::string(baseUrl); });
   ReplaceAll(url, "[vision]", [&] { return std::string(version); });
   ReplaceAll(url, "[rand]", [] { return std::to_string(NextRandom()); });
   for (char& c : url) {

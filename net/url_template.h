@@ -12,6 +12,10 @@ std::string_view FileServerBaseUrl();
 // occurrence); each pass resumes after the text it inserted. Finally every "\" becomes "/".
 std::string ExpandUrlTemplate(std::string_view urlTemplate, std::string_view version);
 
+// The same with another base URL for "[host]" (release tools checking another server).
+std::string ExpandUrlTemplate(std::string_view urlTemplate, std::string_view version,
+                              std::string_view baseUrl);
+
 // The URL as sent on the wire: bytes outside printable ASCII (UTF-8 of a Chinese file name,
 // spaces, controls) become %XX, so the server sees UTF-8 whatever the system code page is.
 std::string PercentEncodeForRequest(std::string_view url);

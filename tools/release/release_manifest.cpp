@@ -1,0 +1,217 @@
+#include "tools/release/release_manifest.h"
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+#include "net/version.h"
+
+namespace release {
+namespace {
+
+constexpr const char* kTopKeys[] = {"AppName", "AppDes", "Vison", "VSTO", "Cmd"};
+constexpr const char* kExpectedFiles[] = {
+    "ndp48-web.exe",          "MicrosoftEdgeWebview2Setup.exe", "VERezazi2025.Word.vsto",
+    "VERezazi2025.Excel.vsto", "VERezazi2025.PPT.vsto",         "ZEVoduru.exe",
+    "ZEVoduruStart.pptx",     "logo.ico",                       "Uninstall.exe"};
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+bool IsHexDigest(const std::string& hash) {
+  return hash.size() == 64 &&
+         std::all_of(hash.begin(), hash.end(), [](unsigned char c) { return std::isxdigit(c); });
+}
+
+// Characters the installer's extractor does not read back as written.
+std::string Misread(std::string_view value) {
+  if (value.find_first_of("{}") != std::string_view::npos) return "a brace";
+  if (value.find('"') != std::string_view::npos) return "a double quote";
+  if (value.find("\\u") != std::string_view::npos) return "a \\u sequence";
+  if (std::any_of(value.begin(), value.end(), [](unsigned char c) { return c < 0x20; })) {
+    return "a control character";
+  }
+  return {};
+}
+
+// JSON string body; only backslashes need escaping once Misread has passed.
+std::string Quoted(std::string_view value) {
+  std::string out = "\"";
+  for (char c : value) {
+    if (c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+// Spans of the quoted strings of a JSON text (start of the body, end at the closing quote).
+std::vector<std::pair<std::size_t, std::size_t>> StringSpans(std::string_view text) {
+  std::vector<std::pair<std::size_t, std::size_t>> spans;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '"') continue;
+    std::size_t j = i + 1;
+    while (j < text.size() && text[j] != '"') j += (text[j] == '\\') ? 2 : 1;
+    spans.emplace_back(i + 1, std::min(j, text.size()));
+    i = j;
+  }
+  return spans;
+}
+
+void CheckTopKeys(std::string_view text, Report& report) {
+  const auto objects = engine::FileObjects(text);
+  for (const char* key : kTopKeys) {
+    const std::string pattern = std::string("\"") + key + "\"";
+    const std::size_t at = text.find(pattern);
+    if (at == std::string_view::npos) continue;
+    for (const std::string_view object : objects) {
+      const std::size_t begin = static_cast<std::size_t>(object.data() - text.data());
+      if (at > begin && at < begin + object.size()) {
+        report.warnings.push_back(std::string("\"") + key +
+                                  "\" is found first inside a file object; the installer "
+                                  "reads that one");
+      }
+    }
+    std::size_t after = at + pattern.size();
+    while (after < text.size() && std::isspace(static_cast<unsigned char>(text[after]))) ++after;
+    if (after < text.size() && text[after] != ':') {
+      report.warnings.push_back(std::string("\"") + key +
+                                "\" is found first as a string value; the installer reads what "
+                                "follows the next colon");
+    }
+  }
+}
+
+void CheckStrings(std::string_view text, Report& report) {
+  for (const auto& [start, end] : StringSpans(text)) {
+    const std::string_view body = text.substr(start, end - start);
+    if (body.find_first_of("{}") != std::string_view::npos) {
+      report.warnings.push_back("a brace inside the string \"" + std::string(body) +
+                                "\" shifts the installer's object boundaries");
+    }
+    if (body.find("\\u") != std::string_view::npos) {
+      report.warnings.push_back("the \\u escape in \"" + std::string(body) +
+                                "\" is dropped, not decoded: write the text as UTF-8");
+    }
+  }
+  if (text.find("\"Files\"") != std::string_view::npos &&
+      text.find("\"files\"") != std::string_view::npos) {
+    report.warnings.push_back("\"files\" is shadowed by \"Files\"; only \"Files\" is read");
+  }
+}
+
+}  // namespace
+
+MadeManifest MakeManifest(const MakeOptions& options, std::vector<ReleaseFile> files) {
+  MadeManifest made;
+  const std::pair<const char*, const std::string*> values[] = {
+      {"AppName", &options.name},   {"AppDes", &options.description},
+      {"Vison", &options.version},  {"VSTO", &options.vsto},
+      {"Cmd", &options.command},    {"url template", &options.urlTemplate}};
+  for (const auto& [key, value] : values) {
+    const std::string problem = Misread(*value);
+    if (!problem.empty()) {
+      made.error = std::string(key) + " contains " + problem + ", which the installer misreads";
+      return made;
+    }
+  }
+  if (options.version.empty()) {
+    made.error = "a version is needed (\"Vison\")";
+    return made;
+  }
+  std::sort(files.begin(), files.end(),
+            [](const ReleaseFile& a, const ReleaseFile& b) { return a.path < b.path; });
+  std::string list;
+  for (const ReleaseFile& file : files) {
+    std::string windowsPath = file.path;
+    std::replace(windowsPath.begin(), windowsPath.end(), '/', '\\');
+    std::string problem = Misread(file.path);
+    if (problem.empty() && file.path.find('\\') != std::string::npos) problem = "a backslash";
+    if (problem.empty() && !engine::IsInstallRelativePath(windowsPath)) {
+      problem = "a form that leaves the install directory";
+    }
+    if (!problem.empty()) {
+      made.error = file.path + ": the path contains " + problem + ", which the installer misreads";
+      return made;
+    }
+    if (!list.empty()) list += ",\n";
+    list += "  {\"url\": " + Quoted(options.urlTemplate + file.path) +
+            ", \"path\": " + Quoted(windowsPath) + ", \"hash\": " + Quoted(file.hash) + "}";
+  }
+  made.text = "{\n\"AppName\": " + Quoted(options.name) + ",\n\"AppDes\": " +
+              Quoted(options.description) + ",\n\"Vison\": " + Quoted(options.version) + ",\n";
+  if (!options.vsto.empty()) made.text += "\"VSTO\": " + Quoted(options.vsto) + ",\n";
+  if (!options.command.empty()) made.text += "\"Cmd\": " + Quoted(options.command) + ",\n";
+  made.text += "\"Files\": [\n" + list + "\n]\n}\n";
+  return made;
+}
+
+Report CheckManifest(std::string_view text, const CheckOptions& options) {
+  Report report;
+  const std::string_view host =
+      options.host.empty() ? net::FileServerBaseUrl() : std::string_view(options.host);
+  report.productName = engine::ManifestValue(text, "AppName");
+  report.description = engine::ManifestValue(text, "AppDes");
+  report.version = engine::ManifestValue(text, "Vison");
+  if (report.productName.empty()) report.productName = "Tessaro (default)";
+  if (report.description.empty()) report.description = "让办公更简单 (default)";
+  report.vstoUrl = net::ExpandUrlTemplate(engine::ManifestValue(text, "VSTO"), report.version, host);
+  report.command = engine::ManifestValue(text, "Cmd");
+  if (!options.installedVersion) {
+    report.buttonLabel = "立即安装";
+  } else {
+    const bool newer = !report.version.empty() &&
+                       net::CompareVersions(report.version, *options.installedVersion) > 0;
+    report.buttonLabel = newer ? "一键更新" : "覆盖安装";
+  }
+  if (report.version.empty()) report.warnings.push_back("no \"Vison\": the version tag stays hidden");
+
+  std::set<std::string> seen;
+  int index = 0;
+  for (const std::string_view object : engine::FileObjects(text)) {
+    ++index;
+    engine::FileEntry entry;
+    const engine::EntryProblem problem =
+        engine::ReadFileObject(object, report.version, entry, host);
+    const std::string name = "file object " + std::to_string(index) +
+                             (entry.path.empty() ? "" : " (" + entry.path + ")");
+    switch (problem) {
+      case engine::EntryProblem::NoUrl:
+        report.warnings.push_back(name + " is skipped: no \"url\"");
+        continue;
+      case engine::EntryProblem::NoPath:
+        report.warnings.push_back(name + " is skipped: no \"path\"");
+        continue;
+      case engine::EntryProblem::UnsafePath:
+        report.warnings.push_back(name + " is skipped: its path leaves the install directory");
+        continue;
+      case engine::EntryProblem::None:
+        break;
+    }
+    if (entry.hash.empty()) {
+      report.warnings.push_back(name + " has no hash: never verified, downloaded on every run");
+    } else if (!IsHexDigest(entry.hash)) {
+      report.warnings.push_back(name + " has a hash that is not 64 hex digits: it never matches");
+    }
+    if (!seen.insert(Lower(entry.path)).second) {
+      report.warnings.push_back(name + " repeats a path listed before");
+    }
+    report.entries.push_back(entry);
+  }
+  CheckTopKeys(text, report);
+  CheckStrings(text, report);
+  for (const char* expected : kExpectedFiles) {
+    if (!seen.count(Lower(expected))) {
+      report.warnings.push_back(std::string(expected) + " is not in the list");
+    }
+  }
+  if (report.entries.empty()) {
+    report.errors.push_back(
+        "no file entry is accepted: the installer stops with \"文件清单为空或解析失败，请联系作者。\"");
+  }
+  return report;
+}
+
+}  // namespace release

@@ -1,0 +1,53 @@
+// The release tool's core: writes install.json so that the installer reads it back exactly,
+// and tells what the installer will do with a given install.json (no file system, no network).
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/manifest.h"
+
+namespace release {
+
+struct ReleaseFile {
+  std::string path;  // relative, "/" separators
+  std::string hash;  // SHA-256, lower-case hex
+};
+
+struct MakeOptions {
+  std::string name;
+  std::string description;
+  std::string version;
+  std::string vsto;                          // optional "VSTO" URL template
+  std::string command;                       // optional "Cmd"
+  std::string urlTemplate = "[host][vision]/";  // followed by the path
+};
+
+// install.json for files (in the given order), or an error naming the file or key that the
+// installer would misread.
+struct MadeManifest {
+  std::string text;
+  std::string error;
+};
+MadeManifest MakeManifest(const MakeOptions& options, std::vector<ReleaseFile> files);
+
+struct CheckOptions {
+  std::optional<std::string> installedVersion;  // the button label for this installed copy
+  std::string host;                             // "[host]"; empty: the installer's own
+};
+
+struct Report {
+  std::string productName;  // defaults applied, as the installer uses them
+  std::string description;
+  std::string version;
+  std::string buttonLabel;
+  std::string vstoUrl;
+  std::string command;
+  std::vector<engine::FileEntry> entries;
+  std::vector<std::string> warnings;
+  std::vector<std::string> errors;
+};
+Report CheckManifest(std::string_view text, const CheckOptions& options);
+
+}  // namespace release
