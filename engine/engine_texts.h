@@ -28,7 +28,8 @@ inline constexpr char kDownloadError[] =
     "文件下载或校验失败，请检查网络连接后重试。\n\n如问题持续，请联系技术支持。";
 inline constexpr char kWarningCaption[] = "警告";
 inline constexpr char kSomeFailedPrefix[] = "有 ";
-inline constexpr char kSomeFailedSuffix[] = " 个文件下载失败，但安装将继续。\n\n如果程序运行异常，请重新安装。";
+inline constexpr char kSomeFailedSuffix[] =
+    " 个文件下载失败，但安装将继续。\n\n如果程序运行异常，请重新安装。";
 
 inline constexpr std::array<const char*, 7> kInstallTips = {
     "安装进度跑完后，请观察 Office 功能区是否有“Tessaro”",

@@ -1,4 +1,5 @@
 #include <windows.h>
+
 #include "engine/install_worker.h"
 
 #include <shlobj.h>
@@ -23,8 +24,7 @@ int lastTipIndex = -1;
 namespace {
 
 bool SameHash(const std::string& digest, const std::string& expected) {
-  return lstrcmpiA(digest.c_str(), expected.c_str()) == 0 &&
-         digest.size() == expected.size();
+  return lstrcmpiA(digest.c_str(), expected.c_str()) == 0 && digest.size() == expected.size();
 }
 
 // The run is aborted past this many failures: fewer than 10 downloads tolerate 2, others 5.

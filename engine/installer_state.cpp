@@ -69,10 +69,10 @@ void SetProgress(int percent) {
     if (fraction > 1.0f) fraction = 1.0f;
     progressBar->progress = fraction;
     if (installing.load()) {
-      for (ui::UiElement* element : {static_cast<ui::UiElement*>(advancedButton),
-                                     static_cast<ui::UiElement*>(installButton),
-                                     static_cast<ui::UiElement*>(changeDirButton),
-                                     static_cast<ui::UiElement*>(agreementCheckbox)}) {
+      for (ui::UiElement* element :
+           {static_cast<ui::UiElement*>(advancedButton), static_cast<ui::UiElement*>(installButton),
+            static_cast<ui::UiElement*>(changeDirButton),
+            static_cast<ui::UiElement*>(agreementCheckbox)}) {
         if (element != nullptr) element->visible = false;
       }
     }

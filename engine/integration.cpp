@@ -1,6 +1,7 @@
 // Second half of an install run: registration, uninstall entry, fonts, shortcuts, runtimes,
 // the manifest command and the final message.
 #include <windows.h>
+
 #include <shellapi.h>
 #include <shlobj.h>
 #include <shlwapi.h>

@@ -57,12 +57,30 @@ std::string UnescapeJsonText(std::string_view raw) {
       continue;
     }
     switch (raw[i + 1]) {
-      case '"': out.push_back('"'); i += 2; break;
-      case '/': out.push_back('/'); i += 2; break;
-      case '\\': out.push_back('\\'); i += 2; break;
-      case 'n': out.push_back('\n'); i += 2; break;
-      case 'r': out.push_back('\r'); i += 2; break;
-      case 't': out.push_back('\t'); i += 2; break;
+      case '"':
+        out.push_back('"');
+        i += 2;
+        break;
+      case '/':
+        out.push_back('/');
+        i += 2;
+        break;
+      case '\\':
+        out.push_back('\\');
+        i += 2;
+        break;
+      case 'n':
+        out.push_back('\n');
+        i += 2;
+        break;
+      case 'r':
+        out.push_back('\r');
+        i += 2;
+        break;
+      case 't':
+        out.push_back('\t');
+        i += 2;
+        break;
       case 'u':
         // Non-ASCII text must be raw UTF-8: a complete escape vanishes, an incomplete one
         // loses only its backslash.

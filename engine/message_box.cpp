@@ -1,6 +1,6 @@
-#include "engine/message_box.h"
-
 #include <windows.h>
+
+#include "engine/message_box.h"
 
 #include <atomic>
 

@@ -8,8 +8,7 @@ namespace engine {
 // MessageBoxW(mainWindow, text, caption, flags); returns the button pressed (IDOK, ...).
 int ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags);
 
-using MessageBoxHook = int (*)(const std::string& text, const std::string& caption,
-                               unsigned flags);
+using MessageBoxHook = int (*)(const std::string& text, const std::string& caption, unsigned flags);
 void SetMessageBoxHookForTesting(MessageBoxHook hook);
 
 }  // namespace engine

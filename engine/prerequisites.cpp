@@ -1,6 +1,7 @@
 // The runtimes the add-in needs: .NET Framework 4.8, WebView2 and the VSTO runtime. A missing
 // one is installed elevated from the install directory (VSTO: downloaded when absent).
 #include <windows.h>
+
 #include <shellapi.h>
 #include <shlwapi.h>
 
@@ -30,8 +31,8 @@ bool IsDotNet48Installed() {
   }
   DWORD release = 0;
   DWORD size = sizeof release;
-  return RegQueryValueExA(key.get(), "Release", nullptr, nullptr,
-                          reinterpret_cast<BYTE*>(&release), &size) == ERROR_SUCCESS &&
+  return RegQueryValueExA(key.get(), "Release", nullptr, nullptr, reinterpret_cast<BYTE*>(&release),
+                          &size) == ERROR_SUCCESS &&
          release >= kDotNet48Release;
 }
 
@@ -50,8 +51,8 @@ bool IsWebView2Installed() {
     }
     wchar_t pv[64] = {};  // 128 bytes
     DWORD size = sizeof pv;
-    if (RegQueryValueExW(key.get(), L"pv", nullptr, nullptr, reinterpret_cast<BYTE*>(pv),
-                         &size) == ERROR_SUCCESS &&
+    if (RegQueryValueExW(key.get(), L"pv", nullptr, nullptr, reinterpret_cast<BYTE*>(pv), &size) ==
+            ERROR_SUCCESS &&
         pv[0] != L'\0') {
       return true;
     }
@@ -137,7 +138,8 @@ InstallerOutcome RunInstallerElevated(const std::wstring& path, const wchar_t* p
 
 bool IsVstoRuntimeInstalled() {
   static constexpr const wchar_t* kPaths[] = {
-      L"SOFTWARE\\Microsoft\\VSTO Runtime Setup\\v4R", L"SOFTWARE\\Microsoft\\VSTO Runtime Setup\\v4",
+      L"SOFTWARE\\Microsoft\\VSTO Runtime Setup\\v4R",
+      L"SOFTWARE\\Microsoft\\VSTO Runtime Setup\\v4",
       L"SOFTWARE\\Wow6432Node\\Microsoft\\VSTO Runtime Setup\\v4R",
       L"SOFTWARE\\Wow6432Node\\Microsoft\\VSTO Runtime Setup\\v4"};
   for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {

@@ -1,6 +1,7 @@
+#include <windows.h>
+
 #include "net/http.h"
 
-#include <windows.h>
 #include <wininet.h>
 
 #include <cwchar>
@@ -114,12 +115,12 @@ std::string HttpGetToMemory(const std::string& url) {
     if (opened == Opened::Rejected) continue;  // no pause after a rejected status
     if (opened == Opened::Ok) {
       std::string body;
-      const bool complete = ReadBody(request.get(), buffer, kMemoryBufferSize,
-                                     [&body](const char* data, DWORD size) {
-                                       if (body.size() + size > kMaxManifestBytes) return false;
-                                       body.append(data, size);
-                                       return true;
-                                     });
+      const bool complete =
+          ReadBody(request.get(), buffer, kMemoryBufferSize, [&body](const char* data, DWORD size) {
+            if (body.size() + size > kMaxManifestBytes) return false;
+            body.append(data, size);
+            return true;
+          });
       if (complete && !body.empty()) return body;
     }
     Sleep(kPauseMs);

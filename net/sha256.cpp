@@ -1,6 +1,7 @@
+#include <windows.h>
+
 #include "net/sha256.h"
 
-#include <windows.h>
 #include <wincrypt.h>
 
 #include <cstdio>
@@ -14,8 +15,7 @@ std::string ComputeFileSha256(const std::wstring& path) {
                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return {};
   win::CryptProvider provider;
-  if (!CryptAcquireContextA(provider.put(), nullptr, nullptr, PROV_RSA_AES,
-                            CRYPT_VERIFYCONTEXT)) {
+  if (!CryptAcquireContextA(provider.put(), nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT)) {
     return {};
   }
   win::CryptHash hash;

@@ -1,6 +1,6 @@
-#include "system/addin_registration.h"
-
 #include <windows.h>
+
+#include "system/addin_registration.h"
 
 #include "engine/installer_state.h"
 #include "system/handles.h"
@@ -24,10 +24,10 @@ struct Opening {
 };
 // Machine hive: A 64-bit, A 32-bit, B 64-bit, B 32-bit; then the user hive, key A, no view.
 const Opening kOpenings[] = {{HKEY_LOCAL_MACHINE, true, KEY_WOW64_64KEY},
-                                 {HKEY_LOCAL_MACHINE, true, KEY_WOW64_32KEY},
-                                 {HKEY_LOCAL_MACHINE, false, KEY_WOW64_64KEY},
-                                 {HKEY_LOCAL_MACHINE, false, KEY_WOW64_32KEY},
-                                 {HKEY_CURRENT_USER, true, 0}};
+                             {HKEY_LOCAL_MACHINE, true, KEY_WOW64_32KEY},
+                             {HKEY_LOCAL_MACHINE, false, KEY_WOW64_64KEY},
+                             {HKEY_LOCAL_MACHINE, false, KEY_WOW64_32KEY},
+                             {HKEY_CURRENT_USER, true, 0}};
 
 // String data is stored with its terminating NUL.
 void SetString(HKEY key, const wchar_t* name, const std::wstring& value) {

@@ -1,6 +1,7 @@
+#include <windows.h>
+
 #include "system/fonts.h"
 
-#include <windows.h>
 #include <shlobj.h>
 #include <shlwapi.h>
 

@@ -2,9 +2,10 @@
 // forbidden, moving is allowed. One line per kind.
 #pragma once
 #include <windows.h>
+
+#include <shlobj.h>
 #include <wincrypt.h>
 #include <wininet.h>
-#include <shlobj.h>
 
 #include <utility>
 
@@ -57,8 +58,8 @@ using RegKey = UniqueHandle<HKEY, CloseRegKey, 0>;                        // emp
 using InternetHandle = UniqueHandle<HINTERNET, CloseInternet, 0>;         // empty: null
 using CryptProvider = UniqueHandle<HCRYPTPROV, ReleaseCryptProvider, 0>;  // empty: 0
 using CryptHash = UniqueHandle<HCRYPTHASH, DestroyCryptHash, 0>;          // empty: 0
-using FindHandle = UniqueHandle<HANDLE, CloseFind, -1>;    // empty: INVALID_HANDLE_VALUE
-using FileHandle = UniqueHandle<HANDLE, CloseWinHandle, -1>;  // empty: INVALID_HANDLE_VALUE
+using FindHandle = UniqueHandle<HANDLE, CloseFind, -1>;        // empty: INVALID_HANDLE_VALUE
+using FileHandle = UniqueHandle<HANDLE, CloseWinHandle, -1>;   // empty: INVALID_HANDLE_VALUE
 using KernelHandle = UniqueHandle<HANDLE, CloseWinHandle, 0>;  // processes, tokens: null
 using LocalMemory = UniqueHandle<PSECURITY_DESCRIPTOR, FreeLocal, 0>;
 using Sid = UniqueHandle<PSID, FreeSidPtr, 0>;

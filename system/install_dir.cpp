@@ -17,8 +17,7 @@ namespace {
 // but change-notify, duplicated for impersonation (what AccessCheck needs).
 win::KernelHandle OrdinaryUserToken() {
   win::KernelHandle processToken;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_DUPLICATE | TOKEN_QUERY,
-                        processToken.put())) {
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_DUPLICATE | TOKEN_QUERY, processToken.put())) {
     processToken.release();
     return {};
   }
@@ -31,8 +30,8 @@ win::KernelHandle OrdinaryUserToken() {
   }
   SID_AND_ATTRIBUTES disable{admins.get(), 0};
   win::KernelHandle restricted;
-  if (!CreateRestrictedToken(processToken.get(), DISABLE_MAX_PRIVILEGE, 1, &disable, 0, nullptr,
-                             0, nullptr, restricted.put())) {
+  if (!CreateRestrictedToken(processToken.get(), DISABLE_MAX_PRIVILEGE, 1, &disable, 0, nullptr, 0,
+                             nullptr, restricted.put())) {
     restricted.release();
     return {};
   }
@@ -78,18 +77,16 @@ bool CheckInstallDir(const std::wstring& path) {
   const std::wstring place = NearestExistingPlace(path);
   if (place.empty()) return false;
   win::LocalMemory descriptor;
-  if (GetNamedSecurityInfoW(place.c_str(), SE_FILE_OBJECT,
-                            OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION |
-                                DACL_SECURITY_INFORMATION,
-                            nullptr, nullptr, nullptr, nullptr,
-                            descriptor.put()) != ERROR_SUCCESS) {
+  if (GetNamedSecurityInfoW(
+          place.c_str(), SE_FILE_OBJECT,
+          OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+          nullptr, nullptr, nullptr, nullptr, descriptor.put()) != ERROR_SUCCESS) {
     descriptor.release();
     return false;
   }
   if (!OrdinaryUserMayAddTo(descriptor.get())) return false;
   const int result = SHCreateDirectoryExW(nullptr, path.c_str(), nullptr);
-  return result == ERROR_SUCCESS || result == ERROR_FILE_EXISTS ||
-         result == ERROR_ALREADY_EXISTS;
+  return result == ERROR_SUCCESS || result == ERROR_FILE_EXISTS || result == ERROR_ALREADY_EXISTS;
 }
 
 void ApplyChosenInstallDir(const std::wstring& path) {

@@ -1,6 +1,7 @@
+#include <windows.h>
+
 #include "system/office_processes.h"
 
-#include <windows.h>
 #include <tlhelp32.h>
 
 #include "system/handles.h"

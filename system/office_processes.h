@@ -6,9 +6,9 @@ namespace sys {
 
 // Executable names compared case-insensitively with each running process's own name.
 inline constexpr std::array<const char*, 11> officeProcessNames = {
-    "WINWORD.EXE", "EXCEL.EXE",           "POWERPNT.EXE", "WPS.EXE",
-    "ET.EXE",      "WPP.EXE",             "ZORUVUDEZEZEVIZ.EXE", "ZEVODURU.EXE",
-    "SORREL.EXE",  "RUDoradUzora.exe",    "RADIVER.exe"};
+    "WINWORD.EXE", "EXCEL.EXE",        "POWERPNT.EXE",        "WPS.EXE",
+    "ET.EXE",      "WPP.EXE",          "ZORUVUDEZEZEVIZ.EXE", "ZEVODURU.EXE",
+    "SORREL.EXE",  "RUDoradUzora.exe", "RADIVER.exe"};
 
 // True as soon as one running process has a listed name; false when none or no snapshot.
 bool IsOfficeRunning();

@@ -1,6 +1,7 @@
+#include <windows.h>
+
 #include "system/shortcuts.h"
 
-#include <windows.h>
 #include <objidl.h>
 #include <shlobj.h>
 

@@ -1,6 +1,7 @@
+#include <windows.h>
+
 #include "system/uninstall_entry.h"
 
-#include <windows.h>
 #include <shellapi.h>
 
 #include <cwchar>
@@ -40,9 +41,8 @@ void WriteUninstallEntry(const std::string& version, const std::string& productN
     dir = win::Utf8ToWide(engine::installDir);
   }
   win::RegKey key;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, text::kUninstallKey, 0, nullptr,
-                      REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, key.put(),
-                      nullptr) != ERROR_SUCCESS) {
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, text::kUninstallKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                      KEY_WRITE, nullptr, key.put(), nullptr) != ERROR_SUCCESS) {
     key.release();
     return;
   }

@@ -20,6 +20,7 @@ a 301), body (serve this text instead of the file).
 import argparse
 import json
 import os
+import shutil
 import socket
 import ssl
 import struct
@@ -65,7 +66,6 @@ class Handler(BaseHTTPRequestHandler):
             for name in os.listdir(options.root):
                 full = os.path.join(options.root, name)
                 if os.path.isdir(full):
-                    import shutil
                     shutil.rmtree(full)
                 else:
                     os.remove(full)

@@ -1,6 +1,7 @@
 // How each element draws itself with GDI+. The GDI+ C++ classes own their native objects and
 // release them when they leave scope, so nothing leaks when a draw stops early.
 #include <windows.h>
+
 #include <gdiplus.h>
 
 #include "engine/installer_state.h"

@@ -32,14 +32,22 @@ UiElement* Make(const ElementRow& row) {
 
 Bounds BoundsFor(std::int32_t id, const WindowLayout& l) {
   switch (id) {
-    case kCloseButtonId: return l.closeButton;
-    case kInstallButtonId: return l.installButton;
-    case kAgreementCheckboxId: return l.agreementCheckbox;
-    case kChangeDirButtonId: return l.changeDirButton;
-    case kAdvancedButtonId: return l.advancedButton;
-    case kEnterOfficeButtonId: return l.enterOfficeButton;
-    case kProgressBarId: return l.progressBar;
-    default: return {};  // the version tag sets its bounds when drawn
+    case kCloseButtonId:
+      return l.closeButton;
+    case kInstallButtonId:
+      return l.installButton;
+    case kAgreementCheckboxId:
+      return l.agreementCheckbox;
+    case kChangeDirButtonId:
+      return l.changeDirButton;
+    case kAdvancedButtonId:
+      return l.advancedButton;
+    case kEnterOfficeButtonId:
+      return l.enterOfficeButton;
+    case kProgressBarId:
+      return l.progressBar;
+    default:
+      return {};  // the version tag sets its bounds when drawn
   }
 }
 

@@ -9,7 +9,14 @@
 
 namespace ui {
 
-enum class ElementKind { CloseButton, PrimaryButton, LinkButton, Checkbox, ProgressBar, VersionTag };
+enum class ElementKind {
+  CloseButton,
+  PrimaryButton,
+  LinkButton,
+  Checkbox,
+  ProgressBar,
+  VersionTag
+};
 
 struct ElementRow {
   const char* name;
@@ -34,8 +41,8 @@ inline constexpr std::array<ElementRow, 8> kElementTable = {{
      ElementState::Normal, false, false},
     {"advancedButton", ElementKind::LinkButton, kAdvancedButtonId, text::kAdvanced, "", "",
      ElementState::Normal, true, false},
-    {"enterOfficeButton", ElementKind::PrimaryButton, kEnterOfficeButtonId, text::kEnterOffice,
-     "", "", ElementState::Normal, false, false},
+    {"enterOfficeButton", ElementKind::PrimaryButton, kEnterOfficeButtonId, text::kEnterOffice, "",
+     "", ElementState::Normal, false, false},
     {"progressBar", ElementKind::ProgressBar, kProgressBarId, "", "", "", ElementState::Normal,
      false, false},
     {"versionTag", ElementKind::VersionTag, kVersionTagId, "", "", "", ElementState::Normal, false,

@@ -1,13 +1,14 @@
 // WM_PAINT: the whole window drawn into an off-screen bitmap and copied in one BitBlt.
 #include <windows.h>
+
 #include <gdiplus.h>
 
 #include "engine/installer_state.h"
 #include "system/handles.h"
 #include "system/text_encoding.h"
 #include "ui/layout.h"
-#include "ui/shapes.h"
 #include "ui/logo.h"
+#include "ui/shapes.h"
 #include "ui/ui_texts.h"
 #include "ui/window.h"
 
@@ -68,8 +69,8 @@ void DrawTexts(Graphics& g, float s, int width) {
     SolidBrush pathBrush{Color(0xFF3C3C3C)};
     const Bounds& t = l.installPathText;
     g.DrawString(win::Utf8ToWide(engine::installDir).c_str(), -1, &small,
-                 RectF(static_cast<REAL>(t.x), static_cast<REAL>(t.y),
-                       static_cast<REAL>(t.width), static_cast<REAL>(t.height)),
+                 RectF(static_cast<REAL>(t.x), static_cast<REAL>(t.y), static_cast<REAL>(t.width),
+                       static_cast<REAL>(t.height)),
                  &oneLine, &pathBrush);
   }
 

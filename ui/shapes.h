@@ -1,6 +1,7 @@
 // GDI+ path shapes shared by the window paint and the elements.
 #pragma once
 #include <windows.h>
+
 #include <gdiplus.h>
 
 namespace ui {

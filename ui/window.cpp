@@ -100,7 +100,7 @@ void ApplyDwmAttributes(HWND window) {
     extendFrame(window, &margins);
   }
   if (setAttribute) {
-    const DWORD round = 2;  // DWMWCP_ROUND
+    const DWORD round = 2;                           // DWMWCP_ROUND
     setAttribute(window, 33, &round, sizeof round);  // DWMWA_WINDOW_CORNER_PREFERENCE
   }
   FreeLibrary(dwm);

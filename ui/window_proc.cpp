@@ -1,5 +1,6 @@
 // Input and commands of the installer window (everything but WM_PAINT).
 #include <windows.h>
+
 #include <dwmapi.h>
 #include <gdiplus.h>
 #include <shellapi.h>
@@ -278,8 +279,8 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_CREATE:
       if (HMODULE dwm = LoadSystemDwmapi()) {
         using ExtendFrame = HRESULT(WINAPI*)(HWND, const MARGINS*);
-        if (const auto extend = reinterpret_cast<ExtendFrame>(reinterpret_cast<void*>(
-                GetProcAddress(dwm, "DwmExtendFrameIntoClientArea")))) {
+        if (const auto extend = reinterpret_cast<ExtendFrame>(
+                reinterpret_cast<void*>(GetProcAddress(dwm, "DwmExtendFrameIntoClientArea")))) {
           const MARGINS all{-1, -1, -1, -1};
           extend(window, &all);
         }

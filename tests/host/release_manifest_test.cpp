@@ -50,12 +50,10 @@ TEST(MakeManifestTest, RefusesWhatTheInstallerWouldMisread) {
     std::string path;
     std::string appName;
     const char* mentions;
-  } rows[] = {{"BraceInPath", "a{1}.txt", "T", "a{1}.txt"},
-              {"QuoteInPath", "a\"b.txt", "T", "a\"b.txt"},
-              {"BackslashU", "a\\u0041.txt", "T", "\\u"},
-              {"ParentPath", "../up.txt", "T", "../up.txt"},
-              {"ColonInPath", "a:b.txt", "T", "a:b.txt"},
-              {"BraceInName", "a.txt", "T{x}", "AppName"}};
+  } rows[] = {
+      {"BraceInPath", "a{1}.txt", "T", "a{1}.txt"}, {"QuoteInPath", "a\"b.txt", "T", "a\"b.txt"},
+      {"BackslashU", "a\\u0041.txt", "T", "\\u"},   {"ParentPath", "../up.txt", "T", "../up.txt"},
+      {"ColonInPath", "a:b.txt", "T", "a:b.txt"},   {"BraceInName", "a.txt", "T{x}", "AppName"}};
   for (const Row& r : rows) {
     MakeOptions options = Options();
     options.name = r.appName;
@@ -76,10 +74,9 @@ class CheckQuirksTest : public testing::TestWithParam<QuirkCase> {};
 
 TEST_P(CheckQuirksTest, Warns) {
   const Report report = CheckManifest(GetParam().manifest, {});
-  const bool found = std::any_of(report.warnings.begin(), report.warnings.end(),
-                                 [](const std::string& w) {
-                                   return w.find(GetParam().warning) != std::string::npos;
-                                 });
+  const bool found = std::any_of(
+      report.warnings.begin(), report.warnings.end(),
+      [](const std::string& w) { return w.find(GetParam().warning) != std::string::npos; });
   EXPECT_TRUE(found) << GetParam().name;
   EXPECT_TRUE(report.errors.empty() || GetParam().manifest.find("\"url\"") == std::string::npos);
 }
@@ -103,13 +100,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "inside a file object"},
         QuirkCase{"KeyAsStringValue", R"({"AppDes":"AppName","AppName":"X","Files":[)" + kOk + "]}",
                   "found first as a string value"},
-        QuirkCase{"BraceInValue", R"({"Vison":"1","Files":[{"url":"u","path":"a{b}","hash":")" +
-                                      kHash + R"("}]})",
+        QuirkCase{"BraceInValue",
+                  R"({"Vison":"1","Files":[{"url":"u","path":"a{b}","hash":")" + kHash + R"("}]})",
                   "a brace inside the string"},
-        QuirkCase{"DroppedEscape", R"({"AppName":"\u529e\u516c","Vison":"1","Files":[)" + kOk + "]}",
-                  "is dropped"},
-        QuirkCase{"FilesShadowed", R"({"files":[{"url":"u","path":"lost"}],"Vison":"1","Files":[)" +
-                                       kOk + "]}",
+        QuirkCase{"DroppedEscape",
+                  R"({"AppName":"\u529e\u516c","Vison":"1","Files":[)" + kOk + "]}", "is dropped"},
+        QuirkCase{"FilesShadowed",
+                  R"({"files":[{"url":"u","path":"lost"}],"Vison":"1","Files":[)" + kOk + "]}",
                   "shadowed"},
         QuirkCase{"RuntimeInstallerAbsent", R"({"Vison":"1","Files":[)" + kOk + "]}",
                   "ndp48-web.exe is not in the list"},
@@ -124,7 +121,9 @@ TEST(CheckManifestTest, EmptyListIsAnErrorAndLabelsFollowTheInstalledVersion) {
   struct Row {
     std::optional<std::string> installed;
     const char* label;
-  } rows[] = {{std::nullopt, "立即安装"}, {"1.0.0.5", "一键更新"}, {"1.0.0.6", "覆盖安装"},
+  } rows[] = {{std::nullopt, "立即安装"},
+              {"1.0.0.5", "一键更新"},
+              {"1.0.0.6", "覆盖安装"},
               {"2.0", "覆盖安装"}};
   for (const Row& r : rows) {
     CheckOptions options;
@@ -133,9 +132,9 @@ TEST(CheckManifestTest, EmptyListIsAnErrorAndLabelsFollowTheInstalledVersion) {
   }
   CheckOptions host;
   host.host = "http://127.0.0.1:9/";
-  const Report hosted =
-      CheckManifest(R"({"Vison":"3","VSTO":"[host]v/[vision]/r.exe","Files":[{"url":"[host]a","path":"a"}]})",
-                    host);
+  const Report hosted = CheckManifest(
+      R"({"Vison":"3","VSTO":"[host]v/[vision]/r.exe","Files":[{"url":"[host]a","path":"a"}]})",
+      host);
   EXPECT_EQ(hosted.vstoUrl, "http://127.0.0.1:9/v/3/r.exe");
   EXPECT_EQ(hosted.entries.at(0).url, "http://127.0.0.1:9/a");
 }

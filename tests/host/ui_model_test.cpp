@@ -25,10 +25,9 @@ TEST(ElementAtTest, HalfOpenEdgesHiddenElementsAndListOrder) {
     int x, y;
     UiElement* expected;
   } probes[] = {
-      {10, 10, &first},        {29, 29, &first},       {30, 10, nullptr},
-      {10, 30, nullptr},       {25, 25, &first},       {30, 30, &overlapping},
-      {39, 39, &overlapping},  {40, 39, nullptr},      {105, 105, nullptr},
-      {9, 10, nullptr},
+      {10, 10, &first},    {29, 29, &first},       {30, 10, nullptr},      {10, 30, nullptr},
+      {25, 25, &first},    {30, 30, &overlapping}, {39, 39, &overlapping}, {40, 39, nullptr},
+      {105, 105, nullptr}, {9, 10, nullptr},
   };
   for (const Probe& p : probes) {
     EXPECT_EQ(ElementAt(list, p.x, p.y), p.expected) << p.x << "," << p.y;
@@ -38,8 +37,8 @@ TEST(ElementAtTest, HalfOpenEdgesHiddenElementsAndListOrder) {
 
 TEST(ElementTableTest, InstancesInCreationOrderWithIdsAndFlags) {
   const std::vector<std::pair<std::string, std::int32_t>> expected = {
-      {"closeButton", 3},     {"installButton", 1},     {"agreementCheckbox", 7},
-      {"changeDirButton", 2}, {"advancedButton", 6},    {"enterOfficeButton", 5},
+      {"closeButton", 3},     {"installButton", 1},  {"agreementCheckbox", 7},
+      {"changeDirButton", 2}, {"advancedButton", 6}, {"enterOfficeButton", 5},
       {"progressBar", 4},     {"versionTag", 10}};
   ASSERT_EQ(kElementTable.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -69,14 +68,44 @@ TEST(LayoutTest, RectanglesAtThreeScales) {
     int width, height, expanded, corner;
     Rect close, install, checkbox, change, advanced, progress, pathBox, pathText;
   } rows[] = {
-      {1.0f, 480, 305, 390, 10, {440, 0, 40, 30}, {150, 175, 180, 40}, {170, 230, 200, 20},
-       {344, 325, 80, 36}, {200, 265, 80, 30}, {120, 205, 240, 6}, {56, 325, 280, 36},
+      {1.0f,
+       480,
+       305,
+       390,
+       10,
+       {440, 0, 40, 30},
+       {150, 175, 180, 40},
+       {170, 230, 200, 20},
+       {344, 325, 80, 36},
+       {200, 265, 80, 30},
+       {120, 205, 240, 6},
+       {56, 325, 280, 36},
        {66, 325, 260, 36}},
-      {1.25f, 600, 381, 487, 12, {550, 0, 50, 37}, {187, 218, 225, 50}, {212, 287, 250, 25},
-       {430, 406, 100, 45}, {250, 331, 100, 37}, {150, 256, 300, 7}, {70, 406, 350, 45},
+      {1.25f,
+       600,
+       381,
+       487,
+       12,
+       {550, 0, 50, 37},
+       {187, 218, 225, 50},
+       {212, 287, 250, 25},
+       {430, 406, 100, 45},
+       {250, 331, 100, 37},
+       {150, 256, 300, 7},
+       {70, 406, 350, 45},
        {82, 406, 325, 45}},
-      {1.5f, 720, 457, 585, 15, {660, 0, 60, 45}, {225, 262, 270, 60}, {255, 345, 300, 30},
-       {516, 487, 120, 54}, {300, 397, 120, 45}, {180, 307, 360, 9}, {84, 487, 420, 54},
+      {1.5f,
+       720,
+       457,
+       585,
+       15,
+       {660, 0, 60, 45},
+       {225, 262, 270, 60},
+       {255, 345, 300, 30},
+       {516, 487, 120, 54},
+       {300, 397, 120, 45},
+       {180, 307, 360, 9},
+       {84, 487, 420, 54},
        {99, 487, 390, 54}},
   };
   for (const Row& r : rows) {

@@ -8,21 +8,6 @@
 namespace testing_support {
 namespace {
 
-void SetDword(HKEY root, const wchar_t* path, const wchar_t* name, DWORD value) {
-  HKEY key = nullptr;
-  RegCreateKeyExW(root, path, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
-  RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-  RegCloseKey(key);
-}
-
-void SetText(HKEY root, const wchar_t* path, const wchar_t* name, const std::wstring& value) {
-  HKEY key = nullptr;
-  RegCreateKeyExW(root, path, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
-  RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                 static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-  RegCloseKey(key);
-}
-
 std::string UpperCase(std::string text) {
   for (char& c : text) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
   return text;
@@ -39,9 +24,9 @@ void EngineTest::SetRuntimesPresent(bool present) {
   DeleteRegistryTree(HKEY_LOCAL_MACHINE, kWebView);
   DeleteRegistryTree(HKEY_LOCAL_MACHINE, kVsto);
   if (!present) return;
-  SetDword(HKEY_LOCAL_MACHINE, kDotNet, L"Release", 528040);
-  SetText(HKEY_LOCAL_MACHINE, kWebView, L"pv", L"120.0.2210.91");
-  SetDword(HKEY_LOCAL_MACHINE, kVsto, L"Version", 10000000);
+  WriteRegistryDword(HKEY_LOCAL_MACHINE, kDotNet, L"Release", 528040);
+  WriteRegistryText(HKEY_LOCAL_MACHINE, kWebView, L"pv", L"120.0.2210.91");
+  WriteRegistryDword(HKEY_LOCAL_MACHINE, kVsto, L"Version", 10000000);
 }
 
 void EngineTest::SetUp() {
@@ -87,18 +72,25 @@ std::string EngineTest::ServeProduct(const std::vector<ServedFile>& files,
     FileServer::Put("files/" + f.path, f.content);
     std::string hash;
     switch (f.hash) {
-      case ServedFile::Right: hash = Sha256Hex(f.content); break;
-      case ServedFile::Upper: hash = UpperCase(Sha256Hex(f.content)); break;
-      case ServedFile::None: break;
-      case ServedFile::Wrong: hash = std::string(64, '0'); break;
+      case ServedFile::Right:
+        hash = Sha256Hex(f.content);
+        break;
+      case ServedFile::Upper:
+        hash = UpperCase(Sha256Hex(f.content));
+        break;
+      case ServedFile::None:
+        break;
+      case ServedFile::Wrong:
+        hash = std::string(64, '0');
+        break;
     }
     if (!list.empty()) list += ",\n";
     list += R"({"url":"[host]files/)" + f.path + R"(","path":")" + f.path + "\"";
     if (f.hash != ServedFile::None) list += R"(,"hash":")" + hash + "\"";
     list += "}";
   }
-  const std::string manifest = R"({"AppName":"Tessaro","Vison":"1.0.0.6")" + extraKeys +
-                               ",\n\"Files\":[\n" + list + "\n]}";
+  const std::string manifest =
+      R"({"AppName":"Tessaro","Vison":"1.0.0.6")" + extraKeys + ",\n\"Files\":[\n" + list + "\n]}";
   engine::manifestText = manifest;
   return manifest;
 }

@@ -1,8 +1,7 @@
 #include "system/fonts.h"
 
-#include <shlobj.h>
-
 #include <gtest/gtest.h>
+#include <shlobj.h>
 
 #include "system/text_encoding.h"
 #include "test_support.h"

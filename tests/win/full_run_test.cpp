@@ -22,21 +22,20 @@ std::wstring Folder(int csidl) {
 }
 
 TEST_F(EngineTest, FullRunLeavesAWorkingInstallation) {
-  const std::string font =
-      ReadFileBytes(testing_support::UnixToWinePath("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+  const std::string font = ReadFileBytes(
+      testing_support::UnixToWinePath("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
   const std::string helper = ReadFileBytes(testing_support::ProgramDir() + L"\\fake_installer.exe");
   ASSERT_FALSE(font.empty());
-  const std::vector<ServedFile> files = {
-      {"ZEVoduru.exe", helper},
-      {"tools/post.exe", helper},
-      {"fonts/TessaroSans.ttf", font},
-      {"VERezazi2025.Word.vsto", "<vsto/>"},
-      {"VERezazi2025.Excel.vsto", "<vsto/>"},
-      {"VERezazi2025.PPT.vsto", "<vsto/>"},
-      {"x64/lib/a.dll", "library bytes"},
-      {"logo.ico", "icon"},
-      {"Uninstall.exe", helper},
-      {"ZEVoduruStart.pptx", "pptx"}};
+  const std::vector<ServedFile> files = {{"ZEVoduru.exe", helper},
+                                         {"tools/post.exe", helper},
+                                         {"fonts/TessaroSans.ttf", font},
+                                         {"VERezazi2025.Word.vsto", "<vsto/>"},
+                                         {"VERezazi2025.Excel.vsto", "<vsto/>"},
+                                         {"VERezazi2025.PPT.vsto", "<vsto/>"},
+                                         {"x64/lib/a.dll", "library bytes"},
+                                         {"logo.ico", "icon"},
+                                         {"Uninstall.exe", helper},
+                                         {"ZEVoduruStart.pptx", "pptx"}};
   for (const wchar_t* link : {L"\\Tessaro说明书.lnk"}) {
     DeleteFileW((Folder(CSIDL_DESKTOP) + link).c_str());
     DeleteFileW((Folder(CSIDL_STARTMENU) + link).c_str());
@@ -105,7 +104,8 @@ TEST_F(EngineTest, CommandOutsideTheInstallDirectoryIsNotRun) {
   } rows[] = {{"..\\\\tessaro-test-outside\\\\evil.exe"}, {win::WideToUtf8(outside)}};
   for (const Row& r : rows) {
     std::string escaped;
-    for (char c : r.cmd) escaped += (c == '\\' && r.cmd.find(':') != std::string::npos) ? "\\\\" : std::string(1, c);
+    for (char c : r.cmd)
+      escaped += (c == '\\' && r.cmd.find(':') != std::string::npos) ? "\\\\" : std::string(1, c);
     ServeProduct({{"a.txt", "a"}}, R"(,"Cmd":")" + escaped + "\"");
     RunWorker();
     EXPECT_EQ(statusText, "安装完成！");

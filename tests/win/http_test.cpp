@@ -1,10 +1,10 @@
+#include <windows.h>
+
 #include "net/http.h"
 
-#include <windows.h>
+#include <gtest/gtest.h>
 #include <wincrypt.h>
 #include <wininet.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 
@@ -98,8 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Scenario{"Plain", "", 100000, true, true, 1, 1, 0.0},
         Scenario{"NotFoundThreeTimes", R"({"status":404})", 10, false, false, 3, 3, 2.9},
-        Scenario{"FailTwiceThenSucceed", R"({"status":500,"fail":2})", 5000, true, true, 3, 3,
-                 1.9},
+        Scenario{"FailTwiceThenSucceed", R"({"status":500,"fail":2})", 5000, true, true, 3, 3, 1.9},
         Scenario{"EmptyBody", R"({"empty":true})", 10, false, true, 1, 3, 0.0},
         Scenario{"TruncatedBody", R"({"truncate":1000})", 70000, false, false, 3, 3, 2.9},
         Scenario{"ResetMidBody", R"({"reset":1000})", 70000, false, false, 3, 3, 2.9},
@@ -153,8 +152,10 @@ TEST(HttpFlagsTest, SecureFlagOnlyForALeadingLowerCaseHttpsScheme) {
   struct Row {
     const char* url;
     unsigned long flags;
-  } rows[] = {{"https://h/a", base | 0x00800000}, {"HTTPS://h/a", base},
-              {"http://h/https://x", base},       {"http://h/a", base},
+  } rows[] = {{"https://h/a", base | 0x00800000},
+              {"HTTPS://h/a", base},
+              {"http://h/https://x", base},
+              {"http://h/a", base},
               {"https:/", base}};
   for (const Row& r : rows) EXPECT_EQ(HttpRequestFlags(r.url), r.flags) << r.url;
 }
@@ -166,8 +167,8 @@ class HttpsTest : public HttpTest {
     const std::string der = testing_support::ReadFileBytes(
         testing_support::UnixToWinePath(testing_support::Env("TESSARO_TEST_CERTS") + "/ca.der"));
     ASSERT_FALSE(der.empty()) << "test CA missing";
-    HCERTSTORE store = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0,
-                                     CERT_SYSTEM_STORE_LOCAL_MACHINE, L"Root");
+    HCERTSTORE store =
+        CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, L"Root");
     ASSERT_NE(store, nullptr);
     ASSERT_TRUE(CertAddEncodedCertificateToStore(
         store, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
@@ -200,8 +201,7 @@ TEST_F(HttpsTest, CertificatesAreValidated) {
 TEST_F(HttpsTest, RedirectsAreFollowedButNeverFromHttpsToHttp) {
   FileServer::Put("target.txt", "payload");
   const int plainPort = FileServer::Listen("{}");
-  const std::string plainTarget =
-      "http://127.0.0.1:" + std::to_string(plainPort) + "/target.txt";
+  const std::string plainTarget = "http://127.0.0.1:" + std::to_string(plainPort) + "/target.txt";
   FileServer::SetRule("moved.txt", R"({"redirect":")" + plainTarget + "\"}");
   EXPECT_EQ(HttpGetToMemory(FileServer::BaseUrl() + "moved.txt"), "payload");
 

@@ -1,10 +1,9 @@
 #include "system/install_dir.h"
 
 #include <aclapi.h>
+#include <gtest/gtest.h>
 #include <sddl.h>
 #include <shlobj.h>
-
-#include <gtest/gtest.h>
 
 #include "engine/installer_state.h"
 #include "system/text_encoding.h"
@@ -72,8 +71,8 @@ TEST(InstallDirTest, OrdinaryUserRightsDecide) {
   };
   for (const Row& r : rows) {
     PSECURITY_DESCRIPTOR sd = nullptr;
-    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(r.sddl, SDDL_REVISION_1, &sd,
-                                                                     nullptr))
+    ASSERT_TRUE(
+        ConvertStringSecurityDescriptorToSecurityDescriptorW(r.sddl, SDDL_REVISION_1, &sd, nullptr))
         << r.name;
     EXPECT_EQ(OrdinaryUserMayAddTo(sd), r.fit) << r.name;
     LocalFree(sd);

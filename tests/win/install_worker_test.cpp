@@ -89,14 +89,20 @@ INSTANTIATE_TEST_SUITE_P(
     Worker, DownloadPhaseTest,
     testing::Values(
         Scenario{"AllGood", 3, {}, true, {"安装成功"}, ""},
-        Scenario{"FiveWithTwoFailuresContinues", 5, {1, 3}, true, {"警告", "安装成功"},
+        Scenario{"FiveWithTwoFailuresContinues",
+                 5,
+                 {1, 3},
+                 true,
+                 {"警告", "安装成功"},
                  "有 2 个文件下载失败，但安装将继续。\n\n如果程序运行异常，请重新安装。"},
         Scenario{"FiveWithThreeFailuresAborts", 5, {0, 2, 4}, false, {"下载错误"}, ""},
-        Scenario{"TwelveWithFiveFailuresContinues", 12, {0, 1, 2, 3, 4}, true,
+        Scenario{"TwelveWithFiveFailuresContinues",
+                 12,
+                 {0, 1, 2, 3, 4},
+                 true,
                  {"警告", "安装成功"},
                  "有 5 个文件下载失败，但安装将继续。\n\n如果程序运行异常，请重新安装。"},
-        Scenario{"TwelveWithSixFailuresAborts", 12, {0, 1, 2, 3, 4, 11}, false, {"下载错误"},
-                 ""}),
+        Scenario{"TwelveWithSixFailuresAborts", 12, {0, 1, 2, 3, 4, 11}, false, {"下载错误"}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EngineTest, CurrentFilesAreSkippedAndOthersDownloaded) {
@@ -119,7 +125,8 @@ TEST_F(EngineTest, CurrentFilesAreSkippedAndOthersDownloaded) {
   EXPECT_EQ(testing_support::ReadFileBytes(InstallPath("stale.bin")), "new content");
   EXPECT_EQ(testing_support::ReadFileBytes(InstallPath("sub/dir/deep.txt")), "nested");
   const auto progress = window_->progressHistory();
-  // The bar starts at 0. Check phase 10,20,..,50; three downloads: 58, 66, 75 (integer steps), then 75, 80, 85, 100.
+  // The bar starts at 0. Check phase 10,20,..,50; three downloads: 58, 66, 75 (integer steps), then
+  // 75, 80, 85, 100.
   EXPECT_EQ(progress, (std::vector<int>{0, 10, 20, 30, 40, 50, 58, 66, 75, 80, 85, 100}));
 }
 
@@ -129,7 +136,8 @@ TEST_F(EngineTest, EverythingCurrentDownloadsNothingAndProgressStaysAtFifty) {
   for (const ServedFile& f : files) WriteFileBytes(InstallPath(f.path), f.content);
   RunWorker();
   std::size_t downloads = 0;
-  for (const auto& r : testing_support::FileServer::Log()) downloads += r.path.rfind("/files/", 0) == 0;
+  for (const auto& r : testing_support::FileServer::Log())
+    downloads += r.path.rfind("/files/", 0) == 0;
   EXPECT_EQ(downloads, 0u);
   const auto progress = window_->progressHistory();
   EXPECT_EQ(progress, (std::vector<int>{0, 7, 14, 21, 28, 35, 42, 50, 75, 80, 85, 100}));

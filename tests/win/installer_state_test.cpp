@@ -48,8 +48,8 @@ TEST_F(StateTest, SetProgressShowsFractionAndHidesAtHundred) {
     int percent;
     bool visible;
     float progress;
-  } rows[] = {{0, true, 0.0f}, {50, true, 0.5f}, {99, true, 0.99f}, {100, false, 1.0f},
-              {150, false, 1.0f}, {-5, true, -0.05f}};
+  } rows[] = {{0, true, 0.0f},    {50, true, 0.5f},   {99, true, 0.99f},
+              {100, false, 1.0f}, {150, false, 1.0f}, {-5, true, -0.05f}};
   for (const Row& r : rows) {
     SetProgress(r.percent);
     EXPECT_EQ(progress_.visible, r.visible) << r.percent;

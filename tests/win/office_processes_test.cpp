@@ -26,8 +26,8 @@ class OfficeProcessesTest : public testing::Test {
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
     std::wstring line = L"\"" + path + L"\"";
-    EXPECT_TRUE(CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, FALSE,
-                               CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi));
+    EXPECT_TRUE(CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                               nullptr, nullptr, &si, &pi));
     CloseHandle(pi.hThread);
     started_.emplace_back(exeName, pi.hProcess);
     return pi.hProcess;

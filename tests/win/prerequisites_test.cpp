@@ -13,27 +13,16 @@ using testing_support::FileExists;
 using testing_support::FileServer;
 using testing_support::ReadFileBytes;
 using testing_support::WriteFileBytes;
+using testing_support::WriteRegistryDword;
+using testing_support::WriteRegistryText;
+using testing_support::WriteRegistryValue;
 
 constexpr wchar_t kDotNetKey[] = L"SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v4\\Full";
 constexpr wchar_t kWebViewPlain[] =
     L"SOFTWARE\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
 constexpr wchar_t kWebViewWow[] =
-    L"SOFTWARE\\WOW6432Node\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
-
-void SetRaw(HKEY root, const std::wstring& path, const wchar_t* name, DWORD type,
-            const void* data, DWORD size) {
-  HKEY key = nullptr;
-  RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
-  RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), size);
-  RegCloseKey(key);
-}
-void SetDword(HKEY root, const std::wstring& path, const wchar_t* name, DWORD value) {
-  SetRaw(root, path, name, REG_DWORD, &value, sizeof value);
-}
-void SetText(HKEY root, const std::wstring& path, const wchar_t* name, const std::wstring& text) {
-  SetRaw(root, path, name, REG_SZ, text.c_str(),
-         static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
-}
+    L"SOFTWARE\\WOW6432Node\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-"
+    L"00C3A9A7E4C5}";
 
 void ClearVsto() {
   for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
@@ -59,21 +48,44 @@ TEST_F(EngineTest, VstoDetectionBoundaries) {
        true},
       {"DwordOneBelow", HKEY_LOCAL_MACHINE, v4r, REG_DWORD, std::string("\x7f\x96\x98\x00", 4),
        false},
-      {"DwordWrongSize", HKEY_LOCAL_MACHINE, v4r, REG_DWORD, std::string("\x80\x96\x98", 3),
-       false},
+      {"DwordWrongSize", HKEY_LOCAL_MACHINE, v4r, REG_DWORD, std::string("\x80\x96\x98", 3), false},
       {"TextTen", HKEY_CURRENT_USER, wowV4, REG_SZ,
-       std::string("1\0" "0\0" ".\0" "0\0" ".\0" "6\0" "0\0" "8\0" "2\0" "8\0" "\0\0", 22), true},
-      {"TextNine", HKEY_LOCAL_MACHINE, wowV4, REG_SZ, std::string("9\0.\0" "0\0\0\0", 8), false},
-      {"TextWithoutNulOddSize", HKEY_LOCAL_MACHINE, v4r, REG_SZ, std::string("1\0" "2\0" "x", 5),
+       std::string("1\0"
+                   "0\0"
+                   ".\0"
+                   "0\0"
+                   ".\0"
+                   "6\0"
+                   "0\0"
+                   "8\0"
+                   "2\0"
+                   "8\0"
+                   "\0\0",
+                   22),
        true},
-      {"TextNoDigits", HKEY_LOCAL_MACHINE, v4r, REG_SZ, std::string("v\0" "1\0" "0\0\0\0", 8),
+      {"TextNine", HKEY_LOCAL_MACHINE, wowV4, REG_SZ,
+       std::string("9\0.\0"
+                   "0\0\0\0",
+                   8),
        false},
-      {"OtherType", HKEY_LOCAL_MACHINE, v4r, REG_BINARY, std::string("\xff\xff\xff\xff", 4),
+      {"TextWithoutNulOddSize", HKEY_LOCAL_MACHINE, v4r, REG_SZ,
+       std::string("1\0"
+                   "2\0"
+                   "x",
+                   5),
+       true},
+      {"TextNoDigits", HKEY_LOCAL_MACHINE, v4r, REG_SZ,
+       std::string("v\0"
+                   "1\0"
+                   "0\0\0\0",
+                   8),
        false},
+      {"OtherType", HKEY_LOCAL_MACHINE, v4r, REG_BINARY, std::string("\xff\xff\xff\xff", 4), false},
   };
   for (const Row& r : rows) {
     ClearVsto();
-    SetRaw(r.root, r.path, L"Version", r.type, r.bytes.data(), static_cast<DWORD>(r.bytes.size()));
+    WriteRegistryValue(r.root, r.path, L"Version", r.type, r.bytes.data(),
+                       static_cast<DWORD>(r.bytes.size()));
     EXPECT_EQ(IsVstoRuntimeInstalled(), r.present) << r.name;
   }
   ClearVsto();
@@ -92,10 +104,10 @@ std::string LogOf(const std::wstring& dir, const wchar_t* name) {
 
 struct PrereqCase {
   const char* name;
-  DWORD release;          // .NET "Release" (0: no key)
-  const wchar_t* pv;      // WebView2 "pv" in HKCU plain path (nullptr: no key; L"" empty)
+  DWORD release;      // .NET "Release" (0: no key)
+  const wchar_t* pv;  // WebView2 "pv" in HKCU plain path (nullptr: no key; L"" empty)
   bool vstoPresent;
-  int dotNetCode;         // -1: no installer file, -2: a file that is not a program
+  int dotNetCode;  // -1: no installer file, -2: a file that is not a program
   int webViewCode;
   int vstoCode;
   bool warning;
@@ -114,23 +126,23 @@ TEST_P(PrerequisiteTest, DetectsInstallsAndJudgesExitCodes) {
     DeleteRegistryTree(root, kWebViewPlain);
     DeleteRegistryTree(root, kWebViewWow);
   }
-  if (c.release != 0) SetDword(HKEY_LOCAL_MACHINE, kDotNetKey, L"Release", c.release);
+  if (c.release != 0) WriteRegistryDword(HKEY_LOCAL_MACHINE, kDotNetKey, L"Release", c.release);
   if (c.pv != nullptr) {
     // An empty "pv" in all four places does not count; a value anywhere does.
     for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
-      SetText(root, kWebViewPlain, L"pv", L"");
-      SetText(root, kWebViewWow, L"pv", L"");
+      WriteRegistryText(root, kWebViewPlain, L"pv", L"");
+      WriteRegistryText(root, kWebViewWow, L"pv", L"");
     }
-    SetText(HKEY_CURRENT_USER, kWebViewPlain, L"pv", c.pv);
+    WriteRegistryText(HKEY_CURRENT_USER, kWebViewPlain, L"pv", c.pv);
   }
   if (c.vstoPresent) {
-    SetDword(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\VSTO Runtime Setup\\v4", L"Version",
-             10000000);
+    WriteRegistryDword(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\VSTO Runtime Setup\\v4",
+                       L"Version", 10000000);
   }
-  const std::pair<const wchar_t*, int> installers[] = {{L"ndp48-web.exe", c.dotNetCode},
-                                                       {L"MicrosoftEdgeWebview2Setup.exe",
-                                                        c.webViewCode},
-                                                       {L"vstor_redist.exe", c.vstoCode}};
+  const std::pair<const wchar_t*, int> installers[] = {
+      {L"ndp48-web.exe", c.dotNetCode},
+      {L"MicrosoftEdgeWebview2Setup.exe", c.webViewCode},
+      {L"vstor_redist.exe", c.vstoCode}};
   for (const auto& [name, code] : installers) {
     if (code == -2) WriteFileBytes(dir_ + name, "not a program");
     if (code >= 0) PlaceInstaller(dir_, name, code);
@@ -163,33 +175,128 @@ TEST_P(PrerequisiteTest, DetectsInstallsAndJudgesExitCodes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Runtimes, PrerequisiteTest,
-    testing::Values(
-        PrereqCase{"AllPresent", 528040, L"0.0.0.0", true, 0, 0, 0, false, {}, ""},
-        PrereqCase{"DotNetOneBelowRuns", 527999, L"1.0", true, 0, 0, 0, false,
-                   {"ndp48-web.exe"}, "正在安装 .NET Framework 4.8..."},
-        PrereqCase{"DotNet3010IsSuccess", 0, L"1.0", true, 3010, 0, 0, false, {"ndp48-web.exe"},
-                   "正在安装 .NET Framework 4.8..."},
-        PrereqCase{"DotNetFailureCode", 0, L"1.0", true, 1, 0, 0, true, {"ndp48-web.exe"},
-                   ".NET Framework 4.8 安装可能失败。"},
-        PrereqCase{"DotNetInstallerMissing", 0, L"1.0", true, -1, 0, 0, true, {},
-                   "未找到 .NET Framework 4.8 安装文件。"},
-        PrereqCase{"DotNetNotAProgramThenWebView", 0, L"", true, -2, 0, 0, true,
-                   {"MicrosoftEdgeWebview2Setup.exe"}, "正在安装 WebView2 运行时..."},
-        PrereqCase{"WebViewEmptyEverywhereRuns", 528040, L"", true, 0, 0, 0, false,
-                   {"MicrosoftEdgeWebview2Setup.exe"}, "正在安装 WebView2 运行时..."},
-        PrereqCase{"WebView3010IsFailure", 528040, nullptr, true, 0, 3010, 0, true,
-                   {"MicrosoftEdgeWebview2Setup.exe"}, "WebView2 安装可能失败。"},
-        PrereqCase{"WebViewMissing", 528040, nullptr, true, 0, -1, 0, true, {},
-                   "未找到 WebView2 安装文件。"},
-        PrereqCase{"Vsto3010IsSuccess", 528040, L"1", false, 0, 0, 3010, false,
-                   {"vstor_redist.exe"}, "正在安装 VSTO 运行时..."},
-        PrereqCase{"VstoFailureCode", 528040, L"1", false, 0, 0, 1, true, {"vstor_redist.exe"},
-                   "VSTO 运行时安装可能失败。"},
-        PrereqCase{"VstoNoInstallerNoUrl", 528040, L"1", false, 0, 0, -1, true, {},
-                   "VSTO 运行时下载失败。"},
-        PrereqCase{"EverythingMissingInOrder", 0, nullptr, false, 0, 0, 0, false,
-                   {"ndp48-web.exe", "MicrosoftEdgeWebview2Setup.exe", "vstor_redist.exe"},
-                   "正在安装 VSTO 运行时..."}),
+    testing::Values(PrereqCase{"AllPresent", 528040, L"0.0.0.0", true, 0, 0, 0, false, {}, ""},
+                    PrereqCase{"DotNetOneBelowRuns",
+                               527999,
+                               L"1.0",
+                               true,
+                               0,
+                               0,
+                               0,
+                               false,
+                               {"ndp48-web.exe"},
+                               "正在安装 .NET Framework 4.8..."},
+                    PrereqCase{"DotNet3010IsSuccess",
+                               0,
+                               L"1.0",
+                               true,
+                               3010,
+                               0,
+                               0,
+                               false,
+                               {"ndp48-web.exe"},
+                               "正在安装 .NET Framework 4.8..."},
+                    PrereqCase{"DotNetFailureCode",
+                               0,
+                               L"1.0",
+                               true,
+                               1,
+                               0,
+                               0,
+                               true,
+                               {"ndp48-web.exe"},
+                               ".NET Framework 4.8 安装可能失败。"},
+                    PrereqCase{"DotNetInstallerMissing",
+                               0,
+                               L"1.0",
+                               true,
+                               -1,
+                               0,
+                               0,
+                               true,
+                               {},
+                               "未找到 .NET Framework 4.8 安装文件。"},
+                    PrereqCase{"DotNetNotAProgramThenWebView",
+                               0,
+                               L"",
+                               true,
+                               -2,
+                               0,
+                               0,
+                               true,
+                               {"MicrosoftEdgeWebview2Setup.exe"},
+                               "正在安装 WebView2 运行时..."},
+                    PrereqCase{"WebViewEmptyEverywhereRuns",
+                               528040,
+                               L"",
+                               true,
+                               0,
+                               0,
+                               0,
+                               false,
+                               {"MicrosoftEdgeWebview2Setup.exe"},
+                               "正在安装 WebView2 运行时..."},
+                    PrereqCase{"WebView3010IsFailure",
+                               528040,
+                               nullptr,
+                               true,
+                               0,
+                               3010,
+                               0,
+                               true,
+                               {"MicrosoftEdgeWebview2Setup.exe"},
+                               "WebView2 安装可能失败。"},
+                    PrereqCase{"WebViewMissing",
+                               528040,
+                               nullptr,
+                               true,
+                               0,
+                               -1,
+                               0,
+                               true,
+                               {},
+                               "未找到 WebView2 安装文件。"},
+                    PrereqCase{"Vsto3010IsSuccess",
+                               528040,
+                               L"1",
+                               false,
+                               0,
+                               0,
+                               3010,
+                               false,
+                               {"vstor_redist.exe"},
+                               "正在安装 VSTO 运行时..."},
+                    PrereqCase{"VstoFailureCode",
+                               528040,
+                               L"1",
+                               false,
+                               0,
+                               0,
+                               1,
+                               true,
+                               {"vstor_redist.exe"},
+                               "VSTO 运行时安装可能失败。"},
+                    PrereqCase{"VstoNoInstallerNoUrl",
+                               528040,
+                               L"1",
+                               false,
+                               0,
+                               0,
+                               -1,
+                               true,
+                               {},
+                               "VSTO 运行时下载失败。"},
+                    PrereqCase{
+                        "EverythingMissingInOrder",
+                        0,
+                        nullptr,
+                        false,
+                        0,
+                        0,
+                        0,
+                        false,
+                        {"ndp48-web.exe", "MicrosoftEdgeWebview2Setup.exe", "vstor_redist.exe"},
+                        "正在安装 VSTO 运行时..."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EngineTest, VstoInstallerIsDownloadedFromTheManifestUrlWhenAbsent) {

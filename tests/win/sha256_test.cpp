@@ -1,6 +1,6 @@
-#include "net/sha256.h"
-
 #include <windows.h>
+
+#include "net/sha256.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,10 @@ TEST(Sha256Test, DigestsOfFilesOfSeveralSizes) {
   struct Row {
     const char* name;
     std::size_t size;
-  } rows[] = {{"empty", 0}, {"one", 1}, {"block", 8192}, {"block-plus-one", 8193},
+  } rows[] = {{"empty", 0},
+              {"one", 1},
+              {"block", 8192},
+              {"block-plus-one", 8193},
               {"few-mb", 3 * 1024 * 1024 + 17}};
   for (const Row& r : rows) {
     std::string data(r.size, '\0');

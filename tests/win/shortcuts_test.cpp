@@ -1,9 +1,8 @@
 #include "system/shortcuts.h"
 
+#include <gtest/gtest.h>
 #include <objidl.h>
 #include <shlobj.h>
-
-#include <gtest/gtest.h>
 
 #include "test_support.h"
 

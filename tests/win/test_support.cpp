@@ -162,8 +162,9 @@ std::string FileServer::Control(const std::string& method, const std::string& pa
     closesocket(s);
     throw std::runtime_error("cannot reach the file server");
   }
-  const std::string request = method + " " + path + " HTTP/1.0\r\nContent-Length: " +
-                              std::to_string(body.size()) + "\r\n\r\n" + body;
+  const std::string request = method + " " + path +
+                              " HTTP/1.0\r\nContent-Length: " + std::to_string(body.size()) +
+                              "\r\n\r\n" + body;
   send(s, request.data(), static_cast<int>(request.size()), 0);
   std::string response;
   char buffer[4096];
@@ -171,7 +172,8 @@ std::string FileServer::Control(const std::string& method, const std::string& pa
   while ((n = recv(s, buffer, sizeof buffer, 0)) > 0) response.append(buffer, n);
   closesocket(s);
   const auto split = response.find("\r\n\r\n");
-  if (response.compare(0, 12, "HTTP/1.0 200") != 0 && response.compare(0, 12, "HTTP/1.1 200") != 0) {
+  if (response.compare(0, 12, "HTTP/1.0 200") != 0 &&
+      response.compare(0, 12, "HTTP/1.1 200") != 0) {
     throw std::runtime_error("control request failed: " + response.substr(0, 200));
   }
   return split == std::string::npos ? "" : response.substr(split + 4);
@@ -309,6 +311,24 @@ bool ReadRegistryValue(HKEY root, const std::wstring& path, REGSAM view, const w
   if (type == REG_SZ) text.assign(reinterpret_cast<wchar_t*>(data), size / sizeof(wchar_t));
   if (type == REG_DWORD) std::memcpy(&dword, data, sizeof dword);
   return true;
+}
+
+void WriteRegistryValue(HKEY root, const std::wstring& path, const wchar_t* name, DWORD type,
+                        const void* data, DWORD size) {
+  HKEY key = nullptr;
+  RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
+  RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), size);
+  RegCloseKey(key);
+}
+
+void WriteRegistryDword(HKEY root, const std::wstring& path, const wchar_t* name, DWORD value) {
+  WriteRegistryValue(root, path, name, REG_DWORD, &value, sizeof value);
+}
+
+void WriteRegistryText(HKEY root, const std::wstring& path, const wchar_t* name,
+                       const std::wstring& text) {
+  WriteRegistryValue(root, path, name, REG_SZ, text.c_str(),
+                     static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
 }
 
 void DeleteRegistryTree(HKEY root, const std::wstring& path, REGSAM view) {

@@ -16,8 +16,8 @@ class TestWindow {
   ~TestWindow();
   HWND handle() const { return window_; }
   int paintCount() const;
-  std::string paintedStatusText() const;  // statusText as the last paint saw it
-  float paintedProgressValue() const;     // progressBar->progress as the last paint saw it
+  std::string paintedStatusText() const;           // statusText as the last paint saw it
+  float paintedProgressValue() const;              // progressBar->progress as the last paint saw it
   std::vector<std::string> statusHistory() const;  // each status text painted, in order
   std::vector<int> progressHistory() const;        // each progress percent painted, in order
   void OnPaint(std::function<void()> hook);        // runs (window thread) after each paint
@@ -54,7 +54,7 @@ struct Request {
 class FileServer {
  public:
   static std::string BaseUrl();  // "http://127.0.0.1:PORT/"
-  static void Reset();            // forget rules, log and served files
+  static void Reset();           // forget rules, log and served files
   static void Put(const std::string& path, const std::string& body);
   // rule: JSON object such as {"status":404} or {"fail":2,"status":500}
   static void SetRule(const std::string& path, const std::string& ruleJson);
@@ -84,6 +84,13 @@ std::wstring ProgramDir();
 // Reads a registry value; false when it cannot be read. size is the stored byte count.
 bool ReadRegistryValue(HKEY root, const std::wstring& path, REGSAM view, const wchar_t* name,
                        DWORD& type, std::wstring& text, DWORD& dword, DWORD& size);
+
+// Writes a value, creating the key (raw bytes, a DWORD, or a text with its NUL).
+void WriteRegistryValue(HKEY root, const std::wstring& path, const wchar_t* name, DWORD type,
+                        const void* data, DWORD size);
+void WriteRegistryDword(HKEY root, const std::wstring& path, const wchar_t* name, DWORD value);
+void WriteRegistryText(HKEY root, const std::wstring& path, const wchar_t* name,
+                       const std::wstring& text);
 
 // Deletes a key tree (ignoring errors).
 void DeleteRegistryTree(HKEY root, const std::wstring& path, REGSAM view = 0);

@@ -27,8 +27,8 @@ class UninstallEntryTest : public testing::Test {
   // Stores raw bytes as a REG_SZ value of the record (also without a terminating NUL).
   static void SetRaw(const wchar_t* name, const std::wstring& units) {
     HKEY key = nullptr;
-    RegCreateKeyExW(HKEY_CURRENT_USER, text::kUninstallKey, 0, nullptr, 0, KEY_WRITE, nullptr,
-                    &key, nullptr);
+    RegCreateKeyExW(HKEY_CURRENT_USER, text::kUninstallKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                    nullptr);
     RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(units.data()),
                    static_cast<DWORD>(units.size() * sizeof(wchar_t)));
     RegCloseKey(key);
@@ -86,8 +86,8 @@ TEST_F(UninstallEntryTest, WhatCountsAsInstalled) {
       {"EmptyVersion", std::wstring(1, L'\0'), L"C:\\A\\", false, "", "C:\\A\\"},
       {"MissingVersion", L"-", L"C:\\A\\", false, "", "C:\\A\\"},
       {"VersionTooLong", std::wstring(64, L'9') + L'\0', L"C:\\A\\", false, "", "C:\\A\\"},
-      {"LongestVersion", std::wstring(63, L'9') + L'\0', L"C:\\A\\", true,
-       std::string(63, '9'), "C:\\A\\"},
+      {"LongestVersion", std::wstring(63, L'9') + L'\0', L"C:\\A\\", true, std::string(63, '9'),
+       "C:\\A\\"},
       {"VersionWithoutNul", std::wstring(10, L'8'), L"C:\\A\\", true, std::string(10, '8'),
        "C:\\A\\"},
       {"LocationTooLong", std::wstring(L"1.0") + L'\0', L"C:\\" + std::wstring(260, L'x'), true,
@@ -119,14 +119,14 @@ TEST_F(UninstallEntryTest, WinesUninstallerListsTheEntry) {
 TEST_F(UninstallEntryTest, LegacyUninstallerStartedThroughTheShellWithoutWaiting) {
   const std::wstring dir = testing_support::MakeTempDir(L"legacy");
   const std::wstring marker = dir + L"\\ran.txt";
-  testing_support::WriteFileBytes(dir + L"\\_uninstall.bat",
-                                  "@echo off\r\necho done> \"" + win::WideToUtf8(marker) +
-                                      "\"\r\n");
+  testing_support::WriteFileBytes(
+      dir + L"\\_uninstall.bat", "@echo off\r\necho done> \"" + win::WideToUtf8(marker) + "\"\r\n");
   HKEY key = nullptr;
   RegCreateKeyExW(HKEY_CURRENT_USER, text::kLegacyUninstallKey, 0, nullptr, 0, KEY_WRITE, nullptr,
                   &key, nullptr);
   const std::wstring location = dir + L"\\";
-  RegSetValueExW(key, L"InstallLocation", 0, REG_SZ, reinterpret_cast<const BYTE*>(location.c_str()),
+  RegSetValueExW(key, L"InstallLocation", 0, REG_SZ,
+                 reinterpret_cast<const BYTE*>(location.c_str()),
                  static_cast<DWORD>((location.size() + 1) * sizeof(wchar_t)));
   RegCloseKey(key);
 

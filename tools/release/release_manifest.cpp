@@ -11,9 +11,11 @@ namespace {
 
 constexpr const char* kTopKeys[] = {"AppName", "AppDes", "Vison", "VSTO", "Cmd"};
 constexpr const char* kExpectedFiles[] = {
-    "ndp48-web.exe",          "MicrosoftEdgeWebview2Setup.exe", "VERezazi2025.Word.vsto",
-    "VERezazi2025.Excel.vsto", "VERezazi2025.PPT.vsto",         "ZEVoduru.exe",
-    "ZEVoduruStart.pptx",     "logo.ico",                       "Uninstall.exe"};
+    "ndp48-web.exe",          "MicrosoftEdgeWebview2Setup.exe",
+    "VERezazi2025.Word.vsto", "VERezazi2025.Excel.vsto",
+    "VERezazi2025.PPT.vsto",  "ZEVoduru.exe",
+    "ZEVoduruStart.pptx",     "logo.ico",
+    "Uninstall.exe"};
 
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -107,9 +109,9 @@ void CheckStrings(std::string_view text, Report& report) {
 MadeManifest MakeManifest(const MakeOptions& options, std::vector<ReleaseFile> files) {
   MadeManifest made;
   const std::pair<const char*, const std::string*> values[] = {
-      {"AppName", &options.name},   {"AppDes", &options.description},
-      {"Vison", &options.version},  {"VSTO", &options.vsto},
-      {"Cmd", &options.command},    {"url template", &options.urlTemplate}};
+      {"AppName", &options.name},  {"AppDes", &options.description},
+      {"Vison", &options.version}, {"VSTO", &options.vsto},
+      {"Cmd", &options.command},   {"url template", &options.urlTemplate}};
   for (const auto& [key, value] : values) {
     const std::string problem = Misread(*value);
     if (!problem.empty()) {
@@ -140,8 +142,9 @@ MadeManifest MakeManifest(const MakeOptions& options, std::vector<ReleaseFile> f
     list += "  {\"url\": " + Quoted(options.urlTemplate + file.path) +
             ", \"path\": " + Quoted(windowsPath) + ", \"hash\": " + Quoted(file.hash) + "}";
   }
-  made.text = "{\n\"AppName\": " + Quoted(options.name) + ",\n\"AppDes\": " +
-              Quoted(options.description) + ",\n\"Vison\": " + Quoted(options.version) + ",\n";
+  made.text = "{\n\"AppName\": " + Quoted(options.name) +
+              ",\n\"AppDes\": " + Quoted(options.description) +
+              ",\n\"Vison\": " + Quoted(options.version) + ",\n";
   if (!options.vsto.empty()) made.text += "\"VSTO\": " + Quoted(options.vsto) + ",\n";
   if (!options.command.empty()) made.text += "\"Cmd\": " + Quoted(options.command) + ",\n";
   made.text += "\"Files\": [\n" + list + "\n]\n}\n";
@@ -157,7 +160,8 @@ Report CheckManifest(std::string_view text, const CheckOptions& options) {
   report.version = engine::ManifestValue(text, "Vison");
   if (report.productName.empty()) report.productName = "Tessaro (default)";
   if (report.description.empty()) report.description = "让办公更简单 (default)";
-  report.vstoUrl = net::ExpandUrlTemplate(engine::ManifestValue(text, "VSTO"), report.version, host);
+  report.vstoUrl =
+      net::ExpandUrlTemplate(engine::ManifestValue(text, "VSTO"), report.version, host);
   report.command = engine::ManifestValue(text, "Cmd");
   if (!options.installedVersion) {
     report.buttonLabel = "立即安装";
@@ -166,7 +170,8 @@ Report CheckManifest(std::string_view text, const CheckOptions& options) {
                        net::CompareVersions(report.version, *options.installedVersion) > 0;
     report.buttonLabel = newer ? "一键更新" : "覆盖安装";
   }
-  if (report.version.empty()) report.warnings.push_back("no \"Vison\": the version tag stays hidden");
+  if (report.version.empty())
+    report.warnings.push_back("no \"Vison\": the version tag stays hidden");
 
   std::set<std::string> seen;
   int index = 0;
@@ -209,7 +214,8 @@ Report CheckManifest(std::string_view text, const CheckOptions& options) {
   }
   if (report.entries.empty()) {
     report.errors.push_back(
-        "no file entry is accepted: the installer stops with \"文件清单为空或解析失败，请联系作者。\"");
+        "no file entry is accepted: the installer stops with "
+        "\"文件清单为空或解析失败，请联系作者。\"");
   }
   return report;
 }

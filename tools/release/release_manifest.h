@@ -19,8 +19,8 @@ struct MakeOptions {
   std::string name;
   std::string description;
   std::string version;
-  std::string vsto;                          // optional "VSTO" URL template
-  std::string command;                       // optional "Cmd"
+  std::string vsto;                             // optional "VSTO" URL template
+  std::string command;                          // optional "Cmd"
   std::string urlTemplate = "[host][vision]/";  // followed by the path
 };
 
