@@ -19,6 +19,10 @@ STUB = os.path.join(BUILD, "tests", "win", "fake_installer.exe")
 WORK = os.path.join(BUILD, "e2e")
 ARTEFACTS = os.path.join(WORK, "screenshots")
 GREEN, GREY, RED, WHITE = 0xFF07C160, 0xFFC8C8C8, 0xFFE81123, 0xFFFFFFFF
+PRODUCT_PATHS = ["MicrosoftEdgeWebview2Setup.exe", "Uninstall.exe", "VERezazi2025.Excel.vsto",
+                 "VERezazi2025.PPT.vsto", "VERezazi2025.Word.vsto", "ZEVoduru.exe",
+                 "ZEVoduruStart.pptx", "docs/说明书.txt", "fonts/TessaroSans.ttf", "logo.ico",
+                 "ndp48-web.exe", "x64/lib/helper.dll"]
 
 
 def ensure_wineserver():
@@ -54,6 +58,16 @@ def set_dpi(dpi):
     ensure_wineserver()
 
 
+def set_runtimes_present():
+    wine("reg", "add", r"HKLM\SOFTWARE\Microsoft\NET Framework Setup\NDP\v4\Full", "/v",
+         "Release", "/t", "REG_DWORD", "/d", "528040", "/f")
+    wine("reg", "add",
+         r"HKLM\SOFTWARE\Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}",
+         "/v", "pv", "/d", "120.0.0.0", "/f")
+    wine("reg", "add", r"HKLM\SOFTWARE\Microsoft\VSTO Runtime Setup\v4R", "/v", "Version",
+         "/t", "REG_DWORD", "/d", "10000000", "/f")
+
+
 def install_dir_unix():
     """Where the default install directory lives in this prefix (read through Wine)."""
     out = wine("cmd", "/c", "echo", "%APPDATA%").strip().splitlines()[-1]
@@ -61,7 +75,8 @@ def install_dir_unix():
     return unix
 
 
-class InstallerWindowTest(unittest.TestCase):
+class WindowTestCase(unittest.TestCase):
+    """Starts the file server and the installer for one test; cleans both up."""
     server = None
 
     @classmethod
@@ -92,6 +107,9 @@ class InstallerWindowTest(unittest.TestCase):
             time.sleep(0.3)
         self.fail("install button never became enabled")
 
+
+
+class InstallerWindowTest(WindowTestCase):
     def test_window_at_96_dpi(self):
         app = self.start()
         x, y, w, h = app.geometry()
@@ -218,6 +236,81 @@ class InstallerWindowTest(unittest.TestCase):
         app.click(460, 15)
         self.assertIsNotNone(app.wait_exit(15), "the process ends")
         self.assertIsNone(d.find_window("^(下载错误|警告|安装成功)$", timeout=2, required=False))
+        self.server.stop()
+        self.doCleanups()
+
+        # The next run repairs whatever the closed one left half-written.
+        app = self.start(fresh=False)
+        self.wait_enabled(app)
+        app.click(240, 195)
+        d.answer_box("安装成功", timeout=90)
+        self.assertEqual(release_check(target), [], "every file present with its hash")
+
+
+def release_check(folder):
+    """Errors of the release tool's check of the served manifest against an install folder."""
+    tool = os.path.join(ROOT, "build", "host", "tessaro-release")
+    done = subprocess.run([tool, "check", os.path.join(WORK, "served", "install.json"),
+                           "--files", folder], capture_output=True, text=True)
+    return [line for line in done.stdout.splitlines() if line.startswith("error:")]
+
+
+class FaultSurvivalTest(WindowTestCase):
+    """What the user sees and what the machine holds when the network or the disk fails."""
+
+    def test_server_killed_during_downloads_then_a_second_run_completes(self):
+        target = install_dir_unix()
+        shutil.rmtree(target, ignore_errors=True)
+        everything_slow = {"/1.0.0.6/" + p: {"delay": 0.7} for p in PRODUCT_PATHS}
+        app = self.start(rules=everything_slow)
+        self.wait_enabled(app)
+        app.click(240, 195)
+        time.sleep(2.5)
+        self.server.stop()  # the server dies mid-run: every further request is refused
+        d.answer_box("下载错误", timeout=90)
+        app.hover(12, 12)
+        self.assertTrue(d.close_to(app.pixel(240, 195), GREEN), "the install button is back")
+        kept = sorted(os.listdir(target))
+
+        served = os.path.join(WORK, "served")
+        self.server = d.FileServer(served)
+        self.addCleanup(self.server.stop)
+        app.click(240, 195)
+        d.answer_box("安装成功", timeout=90)
+        fetched = [path for _, _, path in self.server.log() if path.startswith("/1.0.0.6/")]
+        self.assertLess(len(fetched), len(PRODUCT_PATHS), "current files are skipped")
+        for name in kept:
+            if os.path.isfile(os.path.join(target, name)):
+                self.assertNotIn("/1.0.0.6/" + name, fetched)
+        self.assertEqual(release_check(target), [])
+
+    def test_disk_full_is_a_failed_download_not_a_success(self):
+        if os.geteuid() != 0:
+            self.skipTest("mounting the small disk needs root")
+        target = install_dir_unix()
+        shutil.rmtree(target, ignore_errors=True)
+        os.makedirs(target)
+        served = os.path.join(WORK, "served")
+        subprocess.run([os.path.join(ROOT, "tools", "make-demo-product"), served, STUB],
+                       check=True, capture_output=True)
+        release = os.path.join(served, "1.0.0.6")
+        sizes = {p: os.path.getsize(os.path.join(release, p)) for p in PRODUCT_PATHS}
+        # Room for every file but one as large as the font; the runtimes count as present so
+        # that nothing else is written there.
+        room = sum(sizes.values()) - sizes["fonts/TessaroSans.ttf"] + 16384
+        set_runtimes_present()
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%d" % (room + 65536), "tmpfs",
+                        target], check=True)
+        self.addCleanup(subprocess.run, ["umount", "-l", target])
+        app = self.start()
+        self.wait_enabled(app)
+        app.click(240, 195)
+        d.answer_box("警告", timeout=90)  # "有 1 个文件下载失败，但安装将继续。"
+        d.answer_box("安装成功", timeout=90)
+        # Exactly one file did not fit; the partial copy is gone, the others are whole.
+        errors = release_check(target)
+        self.assertEqual(len(errors), 1, errors)
+        self.assertTrue(errors[0].endswith(": missing in " + target), errors)
 
 
 if __name__ == "__main__":
