@@ -1,0 +1,253 @@
+"""The benchmark cases of scripts/bench (see there). Usage: bench.py BENCH_DIR"""
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+sys.path.insert(0, HERE)
+import installer_driver as d  # noqa: E402
+
+BENCH = sys.argv[1]
+PORT = 47801  # the test build's compile-time file server
+EXE = os.path.join(ROOT, "build", "win32", "TessaroInstaller.exe")
+TOOL = os.path.join(ROOT, "build", "host", "tessaro-release")
+WIN_TOOL = os.path.join(ROOT, "build", "win32", "tessaro-release.exe")
+RUNS = 3
+
+
+def wine_path(unix):
+    return "Z:" + unix.replace("/", "\\")
+
+
+class Nginx:
+    def __init__(self, root):
+        conf = os.path.join(BENCH, "nginx.conf")
+        with open(conf, "w") as f:
+            f.write("""daemon off; worker_processes 1; pid %(b)s/nginx.pid;
+error_log %(b)s/nginx-error.log;
+events { worker_connections 256; }
+http { access_log off; sendfile on; keepalive_requests 100000;
+  types { application/octet-stream exe; }
+  client_body_temp_path %(b)s/tmp; proxy_temp_path %(b)s/tmp; fastcgi_temp_path %(b)s/tmp;
+  uwsgi_temp_path %(b)s/tmp; scgi_temp_path %(b)s/tmp;
+  server { listen 127.0.0.1:%(p)d; root %(r)s; } }
+""" % {"b": BENCH, "p": PORT, "r": root})
+        os.makedirs(os.path.join(BENCH, "tmp"), exist_ok=True)
+        binary = shutil.which("nginx") or "/usr/sbin/nginx"
+        self.process = subprocess.Popen([binary, "-c", conf, "-p", BENCH],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(0.5)
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+def make_product(name, files):
+    """files: {relative path: size}. Returns the served folder and the release folder."""
+    served = os.path.join(BENCH, name)
+    release = os.path.join(served, "1.0.0.6")
+    if not os.path.exists(os.path.join(served, "install.json")):
+        shutil.rmtree(served, ignore_errors=True)
+        for path, size in files.items():
+            target = os.path.join(release, path)
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            with open(target, "wb") as f:
+                f.write(os.urandom(size))
+        made = subprocess.run([TOOL, "make", release, "--version", "1.0.0.6"],
+                              capture_output=True, text=True, check=True)
+        with open(os.path.join(served, "install.json"), "w") as f:
+            f.write(made.stdout)
+    return served, release
+
+
+def install_dir():
+    import tempfile
+    with tempfile.TemporaryFile() as out:  # a file, not a pipe: Wine's helpers inherit it
+        subprocess.run(["winepath", "-u", r"C:\users\%s\AppData\Roaming\Veldan\VERezazi2025"
+                        % os.environ.get("USER", "root")], stdout=out, stderr=subprocess.DEVNULL)
+        out.seek(0)
+        return out.read().decode().strip()
+
+
+def clean_install():
+    shutil.rmtree(install_dir(), ignore_errors=True)
+    subprocess.run(["wine", "reg", "delete",
+                    r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\VERezazi2025", "/f"],
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def runtimes_present():
+    for args in [[r"HKLM\SOFTWARE\Microsoft\NET Framework Setup\NDP\v4\Full", "/v", "Release",
+                  "/t", "REG_DWORD", "/d", "528040"],
+                 [r"HKLM\SOFTWARE\Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}",
+                  "/v", "pv", "/d", "120.0.0.0"],
+                 [r"HKLM\SOFTWARE\Microsoft\VSTO Runtime Setup\v4R", "/v", "Version", "/t",
+                  "REG_DWORD", "/d", "10000000"]]:
+        subprocess.run(["wine", "reg", "add", *args, "/f"], stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+
+
+def timed_install(sample_rss=False):
+    """Seconds from the install click to the final box (and the peak RSS growth in KiB)."""
+    app = d.Installer(EXE)
+    try:
+        app.hover(12, 12)
+        deadline = time.time() + 30
+        while not d.close_to(app.pixel(240, 195), 0xFF07C160) and time.time() < deadline:
+            time.sleep(0.05)
+        pid = find_pid()
+        base_rss = rss(pid)
+        peak = base_rss
+        app.click(240, 195)
+        start = time.time()
+        while True:
+            if d.find_window("^(安装成功|安装完成（有警告）|警告|下载错误)$", timeout=0.05,
+                             required=False):
+                break
+            if sample_rss:
+                peak = max(peak, rss(pid))
+        seconds = time.time() - start
+        return seconds, peak - base_rss
+    finally:
+        app.kill()
+
+
+def find_pid():
+    out = subprocess.run(["pgrep", "-f", "TessaroInstaller.exe"], capture_output=True, text=True)
+    pids = [int(p) for p in out.stdout.split()]
+    return max(pids) if pids else None
+
+
+def rss(pid):
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1])
+    except (OSError, TypeError):
+        pass
+    return 0
+
+
+def timed(command, **kwargs):
+    start = time.time()
+    subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   **kwargs)
+    return time.time() - start
+
+
+def curl_and_hash(release, paths):
+    out = os.path.join(BENCH, "curl-out")
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(out)
+    args = ["curl", "-s", "--create-dirs"]
+    for p in paths:
+        args += ["-o", os.path.join(out, p), "http://127.0.0.1:%d/1.0.0.6/%s" % (PORT, p)]
+    seconds = timed(args)
+    seconds += timed(["sha256sum"] + [os.path.join(out, p) for p in paths])
+    return seconds
+
+
+def median(values):
+    return statistics.median(values)
+
+
+def main():
+    rows = []
+    runtimes_present()
+
+    # 1. fresh install: 400 files of 1..64 KiB and 4 of 32 MiB
+    files = {"small/f%03d.bin" % i: 1024 * (1 + (i * 37) % 64) for i in range(400)}
+    files.update({"big/b%d.bin" % i: 32 << 20 for i in range(4)})
+    served, release = make_product("fresh", files)
+    server = Nginx(served)
+    try:
+        ours, base = [], []
+        for _ in range(RUNS):
+            clean_install()
+            ours.append(timed_install()[0])
+            base.append(curl_and_hash(release, sorted(files)))
+        rows.append(("1 fresh install, 404 files (129 MiB)", median(ours), "curl + sha256sum",
+                     median(base), 1.5))
+
+        # 2. reinstall over the current copy: check phase only
+        ours, sums, limit = [], [], []
+        target = install_dir()
+        for _ in range(RUNS):
+            ours.append(timed_install()[0])
+            sums.append(timed(["sha256sum"] + [os.path.join(target, p) for p in files]))
+            limit.append(timed(["wine", WIN_TOOL, "check", wine_path(served + "/install.json"),
+                                "--files", wine_path(target)]))
+        rows.append(("2 reinstall over a current copy", median(ours), "sha256sum",
+                     median(sums), None))
+        rows.append(("2 reinstall over a current copy", median(ours),
+                     "CryptoAPI under Wine (ours)", median(limit), 1.2))
+    finally:
+        server.stop()
+
+    # 3. many small files
+    small = {"tiny/t%04d.bin" % i: 1 for i in range(2000)}
+    served, release = make_product("tiny", small)
+    server = Nginx(served)
+    try:
+        ours = []
+        for _ in range(RUNS):
+            clean_install()
+            ours.append(timed_install()[0])
+        rows.append(("3 2000 files of 1 byte, ms per file", median(ours) / 2000 * 1000, "goal",
+                     5.0, None))
+    finally:
+        server.stop()
+
+    # 4. memory: one 1 GiB file
+    served, release = make_product("huge", {"huge.bin": 1 << 30})
+    server = Nginx(served)
+    try:
+        growth = []
+        for _ in range(RUNS):
+            clean_install()
+            growth.append(timed_install(sample_rss=True)[1] / 1024.0)
+        rows.append(("4 1 GiB download, RSS growth MiB", median(growth), "limit", 16.0, None))
+    finally:
+        server.stop()
+
+    # 5. start-up: process start to an enabled install button, minus the 300 ms wait
+    served, release = make_product("fresh", files)
+    server = Nginx(served)
+    try:
+        ours, base = [], []
+        for _ in range(RUNS):
+            start = time.time()
+            app = d.Installer(EXE)
+            app.hover(12, 12)
+            while not d.close_to(app.pixel(240, 195), 0xFF07C160):
+                time.sleep(0.02)
+            ours.append(time.time() - start - 0.3)
+            app.kill()
+            base.append(timed(["curl", "-s", "-o", "/dev/null",
+                               "http://127.0.0.1:%d/install.json" % PORT]))
+        rows.append(("5 start-up to enabled button (-300 ms)", median(ours), "curl manifest",
+                     median(base), None))
+    finally:
+        server.stop()
+
+    lines = ["| case | installer | baseline | baseline value | ratio | goal |",
+             "|---|---|---|---|---|---|"]
+    for name, value, base_name, base_value, goal in rows:
+        ratio = value / base_value if base_value else float("nan")
+        lines.append("| %s | %.3f | %s | %.3f | %.2f | %s |" % (
+            name, value, base_name, base_value, ratio,
+            ("ratio <= %.1f" % goal) if goal else ""))
+    table = "\n".join(lines)
+    print(table)
+    with open(os.path.join(BENCH, "results.md"), "w") as f:
+        f.write(table + "\n")
+
+
+if __name__ == "__main__":
+    main()
