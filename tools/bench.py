@@ -134,10 +134,11 @@ def rss(pid):
     return 0
 
 
-def timed(command, **kwargs):
+def timed(command, accept=(0,)):
     start = time.time()
-    subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                   **kwargs)
+    done = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if done.returncode not in accept:
+        raise RuntimeError("%s failed with %d" % (command[0], done.returncode))
     return time.time() - start
 
 
@@ -181,8 +182,9 @@ def main():
         for _ in range(RUNS):
             ours.append(timed_install()[0])
             sums.append(timed(["sha256sum"] + [os.path.join(target, p) for p in files]))
+            # exit 1: warnings only (this synthetic product lacks the add-in's own files)
             limit.append(timed(["wine", WIN_TOOL, "check", wine_path(served + "/install.json"),
-                                "--files", wine_path(target)]))
+                                "--files", wine_path(target)], accept=(0, 1)))
         rows.append(("2 reinstall over a current copy", median(ours), "sha256sum",
                      median(sums), None))
         rows.append(("2 reinstall over a current copy", median(ours),
