@@ -23,10 +23,6 @@ int lastTipIndex = -1;
 
 namespace {
 
-bool SameHash(const std::string& digest, const std::string& expected) {
-  return lstrcmpiA(digest.c_str(), expected.c_str()) == 0 && digest.size() == expected.size();
-}
-
 // The run is aborted past this many failures: fewer than 10 downloads tolerate 2, others 5.
 bool TooManyFailures(int failed, std::size_t downloads) {
   return failed > 5 || (downloads < 10 && failed > 2);
@@ -74,7 +70,7 @@ bool CheckExistingFiles(const RunValues& run, const std::vector<FileEntry>& file
     const std::wstring target = TargetOf(run, entry);
     if (PathFileExistsW(target.c_str())) {
       if (k % 5 == 0) SetStatusText(text::kVerifying + entry.path);
-      if (!SameHash(net::ComputeFileSha256(target), entry.hash)) toDownload.push_back(entry);
+      if (!HashesMatch(net::ComputeFileSha256(target), entry.hash)) toDownload.push_back(entry);
     } else {
       toDownload.push_back(entry);
     }
@@ -105,7 +101,7 @@ DownloadEnd DownloadMissingFiles(const RunValues& run, const std::vector<FileEnt
     bool ok = net::HttpDownloadToFile(entry.url, target);
     if (!ok) {
       SetStatusText(text::kDownloadFailed + entry.path);
-    } else if (!entry.hash.empty() && !SameHash(net::ComputeFileSha256(target), entry.hash)) {
+    } else if (!entry.hash.empty() && !HashesMatch(net::ComputeFileSha256(target), entry.hash)) {
       SetStatusText(text::kVerifyFailed + entry.path);
       DeleteFileW(target.c_str());
       ok = false;

@@ -109,6 +109,17 @@ bool IsInstallRelativePath(std::string_view path) {
   return true;
 }
 
+bool HashesMatch(std::string_view digest, std::string_view expected) {
+  if (digest.size() != expected.size()) return false;
+  for (std::size_t i = 0; i < digest.size(); ++i) {
+    const auto lower = [](char c) {
+      return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+    };
+    if (lower(digest[i]) != lower(expected[i])) return false;
+  }
+  return true;
+}
+
 std::vector<std::string_view> FileObjects(std::string_view text) {
   std::vector<std::string_view> objects;
   std::size_t key = text.find("\"Files\"");

@@ -27,6 +27,10 @@ std::string UnescapeJsonText(std::string_view raw);
 // directory: not empty, not rooted or UNC, no drive or stream ":" and no ".." component.
 bool IsInstallRelativePath(std::string_view path);
 
+// True when a digest equals a manifest "hash", ignoring ASCII letter case; an empty digest
+// matches only an empty hash.
+bool HashesMatch(std::string_view digest, std::string_view expected);
+
 // The object texts of the "Files" (else "files") array as the installer walks it: braces are
 // counted without regard to quotes, the walk stops at the array's "]" or an unbalanced object.
 std::vector<std::string_view> FileObjects(std::string_view text);

@@ -107,18 +107,14 @@ def geometry(window):
     return values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]
 
 
-def answer_box(caption, timeout=30, key="Return"):
+def answer_box(caption, timeout=30):
     """Waits for a message box with one OK button by its caption and presses the button."""
     box = find_window("^%s$" % caption, timeout=timeout)
     time.sleep(0.3)
-    if key == "Return":
-        # Click the default (first) button: a box of a worker thread does not get the keys.
-        # (An OK-only box has its button centred near the bottom.)
-        _, _, width, height = geometry(box)
-        run("xdotool", "mousemove", "--window", box, str(width // 2), str(height - 24), "click",
-            "1")
-    else:
-        run("xdotool", "key", "--window", box, key)
+    # A click, not a key: a box shown by a worker thread does not get sent keys. The OK-only
+    # box has its button centred near the bottom.
+    _, _, width, height = geometry(box)
+    run("xdotool", "mousemove", "--window", box, str(width // 2), str(height - 24), "click", "1")
     deadline = time.time() + 10
     while time.time() < deadline and box in run("xdotool", "search", "--onlyvisible", "--name",
                                                 "^%s$" % caption, check=False).split():

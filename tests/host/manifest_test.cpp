@@ -155,6 +155,14 @@ INSTANTIATE_TEST_SUITE_P(
                  {".\\fine\\..name"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(HashesMatchTest, IgnoresAsciiCaseOnly) {
+  EXPECT_TRUE(HashesMatch("ab09ff", "AB09FF"));
+  EXPECT_TRUE(HashesMatch("", ""));
+  EXPECT_FALSE(HashesMatch("", "ab"));
+  EXPECT_FALSE(HashesMatch("ab", "abc"));
+  EXPECT_FALSE(HashesMatch("ab", "ac"));
+}
+
 struct PathCase {
   const char* path;
   bool inside;

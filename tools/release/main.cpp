@@ -46,17 +46,6 @@ bool ParseOptions(int argc, char** argv, std::map<std::string, std::string>& opt
   return true;
 }
 
-bool SameHash(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 int Make(const fs::path& dir, std::map<std::string, std::string>& options) {
   release::MakeOptions make;
   make.version = options["--version"];
@@ -115,7 +104,7 @@ int Check(const fs::path& file, std::map<std::string, std::string>& options) {
       const std::string digest = release::FileSha256(fs::path(options["--files"]) / relative);
       if (digest.empty()) {
         report.errors.push_back(entry.path + ": missing in " + options["--files"]);
-      } else if (!SameHash(digest, entry.hash)) {
+      } else if (!engine::HashesMatch(digest, entry.hash)) {
         report.errors.push_back(entry.path + ": the local file's hash differs from the manifest");
       }
     }
@@ -125,7 +114,7 @@ int Check(const fs::path& file, std::map<std::string, std::string>& options) {
       const release::Fetched fetched = release::FetchSha256(entry.url);
       if (!fetched.error.empty()) {
         report.errors.push_back(entry.path + ": " + entry.url + ": " + fetched.error);
-      } else if (!SameHash(fetched.sha256, entry.hash)) {
+      } else if (!engine::HashesMatch(fetched.sha256, entry.hash)) {
         report.errors.push_back(entry.path + ": the served file's hash differs from the manifest");
       }
     }
