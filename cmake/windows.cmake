@@ -39,3 +39,8 @@ if(TESSARO_BUILD_TESTS)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run.sh)
   add_subdirectory(tests/win)
 endif()
+
+# Benchmark probe: the per-file steps of an install timed one by one (scripts/bench).
+add_executable(step_costs tools/bench/step_costs.cpp)
+target_link_libraries(step_costs PRIVATE tessaro_win)
+tessaro_warnings(step_costs)

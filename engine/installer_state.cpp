@@ -1,5 +1,8 @@
 #include "engine/installer_state.h"
 
+#include <bit>
+#include <cstdint>
+
 namespace engine {
 
 std::atomic<HWND> mainWindow{nullptr};
@@ -61,23 +64,32 @@ void SetStatusText(const std::string& text) {
 }
 
 void SetProgress(int percent) {
+  bool changed = false;
   {
     StateLock lock(StateMutex());
     if (progressBar == nullptr || !WindowAlive()) return;
-    progressBar->visible = percent < 100;
     float fraction = static_cast<float>(percent) / 100.0f;
     if (fraction > 1.0f) fraction = 1.0f;
+    // Compared as stored bits: the x87 unit keeps the fresh quotient wider than a float.
+    changed = progressBar->visible != (percent < 100) ||
+              std::bit_cast<std::uint32_t>(progressBar->progress) !=
+                  std::bit_cast<std::uint32_t>(fraction);
+    progressBar->visible = percent < 100;
     progressBar->progress = fraction;
     if (installing.load()) {
       for (ui::UiElement* element :
            {static_cast<ui::UiElement*>(advancedButton), static_cast<ui::UiElement*>(installButton),
             static_cast<ui::UiElement*>(changeDirButton),
             static_cast<ui::UiElement*>(agreementCheckbox)}) {
-        if (element != nullptr) element->visible = false;
+        if (element == nullptr) continue;
+        changed = changed || element->visible;
+        element->visible = false;
       }
     }
   }
-  RequestRepaint();
+  // The check phase reports every file but the percentage moves only every few files; a value
+  // already on screen needs no second paint of the whole window.
+  if (changed) RequestRepaint();
 }
 
 ui::UiElement* ElementAt(int x, int y) {

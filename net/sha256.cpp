@@ -9,11 +9,28 @@
 #include "system/handles.h"
 
 namespace net {
+namespace {
+
+// Releasing a process's last context of a provider unloads the provider's DLL, and the next
+// acquire loads it again: under Wine that reload costs about 3 ms, more than the digest of a
+// small file. One context held for the life of the process keeps the DLL loaded; every digest
+// still acquires and releases its own context.
+void KeepProviderLoaded() {
+  static const HCRYPTPROV held = [] {
+    HCRYPTPROV provider = 0;
+    CryptAcquireContextA(&provider, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT);
+    return provider;
+  }();
+  (void)held;
+}
+
+}  // namespace
 
 std::string ComputeFileSha256(const std::wstring& path) {
   win::FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return {};
+  KeepProviderLoaded();
   win::CryptProvider provider;
   if (!CryptAcquireContextA(provider.put(), nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT)) {
     return {};

@@ -84,6 +84,9 @@ void DrawTexts(Graphics& g, float s, int width) {
 }  // namespace
 
 void PaintWindow(HWND window) {
+  // A worker's sent WM_PAINT finds nothing invalid when the window thread has already painted
+  // that invalidation from its own queue; BeginPaint would clip the whole drawing away.
+  if (!GetUpdateRect(window, nullptr, FALSE)) return;
   engine::StateLock lock(engine::StateMutex());
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(window, &ps);

@@ -87,6 +87,34 @@ TEST_F(StateTest, WorkerNotificationsArePaintedBeforeTheyReturn) {
   EXPECT_GT(paintsAfterSameText, paintsBefore);
 }
 
+// A worker reports progress for every file; only a change on screen costs a paint.
+TEST_F(StateTest, SetProgressRepaintsOnlyWhenSomethingChanges) {
+  TestWindow window;
+  struct Row {
+    const char* what;
+    bool installingNow;
+    int percent;
+    bool paints;
+  } rows[] = {{"first value", false, 10, true},
+              {"same value", false, 10, false},
+              {"next value", false, 11, true},
+              {"same value, controls still to hide", true, 11, true},
+              {"same value, controls hidden", true, 11, false},
+              {"hundred hides the bar", true, 100, true},
+              {"hundred again", true, 100, false}};
+  for (const Row& r : rows) {
+    installing.store(r.installingNow);
+    int before = 0;
+    int after = 0;
+    RunWorkerPumping([&] {
+      before = window.paintCount();
+      SetProgress(r.percent);
+      after = window.paintCount();
+    });
+    EXPECT_EQ(after > before, r.paints) << r.what;
+  }
+}
+
 TEST_F(StateTest, AfterTheWindowIsGoneTextIsStoredButNothingElseHappens) {
   TestWindow window;
   progress_.visible = true;

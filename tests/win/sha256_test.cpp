@@ -56,5 +56,14 @@ TEST(Sha256Test, MissingOrLockedFileGivesEmptyText) {
   EXPECT_EQ(ComputeFileSha256(path).size(), 64u);
 }
 
+// Each digest releases its own context; the provider's DLL must not be unloaded and loaded
+// again for every file (a reload costs milliseconds under Wine).
+TEST(Sha256Test, TheProviderStaysLoadedBetweenDigests) {
+  const std::wstring path = MakeTempDir(L"sha-provider") + L"\\one.bin";
+  WriteFileBytes(path, "x");
+  ASSERT_EQ(ComputeFileSha256(path).size(), 64u);
+  EXPECT_NE(GetModuleHandleA("rsaenh.dll"), nullptr);
+}
+
 }  // namespace
 }  // namespace net

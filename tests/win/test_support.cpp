@@ -29,6 +29,8 @@ std::function<void()> paintHook;
 
 LRESULT CALLBACK TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_PAINT) {
+    // Like the installer's window: a paint with nothing invalid reaches no pixel and is skipped.
+    if (!GetUpdateRect(window, nullptr, FALSE)) return 0;
     PAINTSTRUCT ps;
     BeginPaint(window, &ps);
     EndPaint(window, &ps);
