@@ -16,6 +16,7 @@ PORT = 47801  # the test build's compile-time file server
 EXE = os.path.join(ROOT, "build", "win32", "TessaroInstaller.exe")
 TOOL = os.path.join(ROOT, "build", "host", "tessaro-release")
 WIN_TOOL = os.path.join(ROOT, "build", "win32", "tessaro-release.exe")
+STEP_COSTS = os.path.join(ROOT, "build", "win32", "step_costs.exe")
 RUNS = 3
 
 
@@ -34,7 +35,7 @@ http { access_log off; sendfile on; keepalive_requests 100000;
   types { application/octet-stream exe; }
   client_body_temp_path %(b)s/tmp; proxy_temp_path %(b)s/tmp; fastcgi_temp_path %(b)s/tmp;
   uwsgi_temp_path %(b)s/tmp; scgi_temp_path %(b)s/tmp;
-  server { listen 127.0.0.1:%(p)d; root %(r)s; } }
+  server { listen 127.0.0.1:%(p)d; root %(r)s; location /bench/ { alias %(b)s/; } } }
 """ % {"b": BENCH, "p": PORT, "r": root})
         os.makedirs(os.path.join(BENCH, "tmp"), exist_ok=True)
         binary = shutil.which("nginx") or "/usr/sbin/nginx"
@@ -154,6 +155,25 @@ def curl_and_hash(release, paths):
     return seconds
 
 
+def step_costs():
+    """Each per-file step timed alone (tools/bench/step_costs.cpp), with an idle installer window
+    open so that its repaint is timed too. Returns the probe's lines: step, value, unit."""
+    work = os.path.join(BENCH, "step-costs")
+    os.makedirs(work, exist_ok=True)
+    app = d.Installer(EXE)
+    try:
+        with open(os.path.join(BENCH, "step-costs.txt"), "w+") as out:  # a file: see install_dir
+            subprocess.run(["wine", STEP_COSTS,
+                            "http://127.0.0.1:%d/bench/tiny/1.0.0.6/tiny/t0000.bin" % PORT,
+                            wine_path(work), "200",
+                            "http://127.0.0.1:%d/bench/fresh/1.0.0.6/big/b0.bin" % PORT],
+                           stdout=out, stderr=subprocess.STDOUT, check=True)
+            out.seek(0)
+            return [line.rstrip("\n").split("\t") for line in out if line.count("\t") == 2]
+    finally:
+        app.kill()
+
+
 def median(values):
     return statistics.median(values)
 
@@ -203,6 +223,7 @@ def main():
             ours.append(timed_install()[0])
         rows.append(("3 2000 files of 1 byte, ms per file", median(ours) / 2000 * 1000, "goal",
                      5.0, None))
+        steps = step_costs()
     finally:
         server.stop()
 
@@ -245,6 +266,9 @@ def main():
         lines.append("| %s | %.3f | %s | %.3f | %.2f | %s |" % (
             name, value, base_name, base_value, ratio,
             ("ratio <= %.1f" % goal) if goal else ""))
+    lines += ["", "Where one file's time goes (each step alone, 200 times, under Wine):", "",
+              "| step | value | unit |", "|---|---|---|"]
+    lines += ["| %s | %s | %s |" % tuple(step) for step in steps]
     table = "\n".join(lines)
     print(table)
     with open(os.path.join(BENCH, "results.md"), "w") as f:

@@ -1,7 +1,8 @@
-// Where the time of one small file goes under Wine: each per-file step of an install, timed on
-// its own with the installer's own code. Usage: step_costs URL WORKDIR [REPEATS]
-// URL names a small file on a fast server. When an installer window is open, its synchronous
-// repaint is timed too, through the same send that a worker thread uses.
+// Where the time of one file goes under Wine: each per-file step of an install, timed on its own
+// with the installer's own code. Usage: step_costs URL WORKDIR REPEATS [BIG_URL]
+// URL names a small file on a fast server, BIG_URL a large one (its transfer rate). When an
+// installer window is open, its synchronous repaint is timed too, through the same send that a
+// worker thread uses.
 #include <windows.h>
 
 #include <shlobj.h>
@@ -58,7 +59,7 @@ void AcquireAndRelease() {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: step_costs URL WORKDIR [REPEATS]\n");
+    std::fprintf(stderr, "usage: step_costs URL WORKDIR [REPEATS] [BIG_URL]\n");
     return 2;
   }
   const std::string url = argv[1];
@@ -112,6 +113,19 @@ int main(int argc, char** argv) {
               big.size() / 1e6 / (fileMs / 1000.0));
   std::printf("CryptHashData from memory, 8 KiB per call\t%.1f\tMB/s\n", HashRate(big, 8192));
   std::printf("CryptHashData from memory, 1 MiB per call\t%.1f\tMB/s\n", HashRate(big, 1 << 20));
+  if (argc > 4) {
+    bool fetched = false;
+    const double bigMs =
+        MillisecondsPerCall(1, [&] { fetched = net::HttpDownloadToFile(argv[4], bigPath); });
+    if (!fetched) {
+      std::fprintf(stderr, "step_costs: download of %s failed\n", argv[4]);
+      return 1;
+    }
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    GetFileAttributesExW(bigPath.c_str(), GetFileExInfoStandard, &data);
+    std::printf("download of a large file (HttpDownloadToFile)\t%.1f\tMB/s\n",
+                data.nFileSizeLow / 1e6 / (bigMs / 1000.0));
+  }
   DeleteFileW(bigPath.c_str());
   DeleteFileW(target.c_str());
   return 0;
