@@ -178,11 +178,29 @@ def median(values):
     return statistics.median(values)
 
 
-def main():
+def use_cpus(cpus):
+    """This process, everything it starts from now on (nginx, Wine, a new wineserver, curl) and
+    the display run on these CPUs."""
+    os.sched_setaffinity(0, cpus)
+    if os.environ.get("BENCH_XVFB_PID"):
+        os.sched_setaffinity(int(os.environ["BENCH_XVFB_PID"]), cpus)
+    subprocess.run(["wineserver", "-k"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run(["wineserver", "-w"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run(["wineserver", "-p"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+
+
+def progress(text):
+    print("bench: " + text, file=sys.stderr, flush=True)
+
+
+def run_cases(cpus):
+    """The five cases; returns the table rows and the per-file step costs."""
     rows = []
     runtimes_present()
 
     # 1. fresh install: 400 files of 1..64 KiB and 4 of 32 MiB
+    progress("%s: 1 fresh install" % cpus)
     files = {"small/f%03d.bin" % i: 1024 * (1 + (i * 37) % 64) for i in range(400)}
     files.update({"big/b%d.bin" % i: 32 << 20 for i in range(4)})
     served, release = make_product("fresh", files)
@@ -193,10 +211,11 @@ def main():
             clean_install()
             ours.append(timed_install()[0])
             base.append(curl_and_hash(release, sorted(files)))
-        rows.append(("1 fresh install, 404 files (129 MiB)", median(ours), "curl + sha256sum",
-                     median(base), 1.5))
+        rows.append(("1 fresh install, 404 files (129 MiB), s", median(ours), "curl + sha256sum",
+                     median(base), "ratio <= 1.5"))
 
         # 2. reinstall over the current copy: check phase only
+        progress("%s: 2 reinstall" % cpus)
         ours, sums, limit = [], [], []
         target = install_dir()
         for _ in range(RUNS):
@@ -205,14 +224,15 @@ def main():
             # exit 1: warnings only (this synthetic product lacks the add-in's own files)
             limit.append(timed(["wine", WIN_TOOL, "check", wine_path(served + "/install.json"),
                                 "--files", wine_path(target)], accept=(0, 1)))
-        rows.append(("2 reinstall over a current copy", median(ours), "sha256sum",
-                     median(sums), None))
-        rows.append(("2 reinstall over a current copy", median(ours),
-                     "CryptoAPI under Wine (ours)", median(limit), 1.2))
+        rows.append(("2 reinstall over a current copy, s", median(ours), "sha256sum",
+                     median(sums), ""))
+        rows.append(("2 reinstall over a current copy, s", median(ours),
+                     "CryptoAPI under Wine (ours)", median(limit), "ratio <= 1.2"))
     finally:
         server.stop()
 
     # 3. many small files
+    progress("%s: 3 many small files" % cpus)
     small = {"tiny/t%04d.bin" % i: 1 for i in range(2000)}
     served, release = make_product("tiny", small)
     server = Nginx(served)
@@ -222,12 +242,13 @@ def main():
             clean_install()
             ours.append(timed_install()[0])
         rows.append(("3 2000 files of 1 byte, ms per file", median(ours) / 2000 * 1000, "goal",
-                     5.0, None))
+                     5.0, "value < 5"))
         steps = step_costs()
     finally:
         server.stop()
 
     # 4. memory: one 1 GiB file
+    progress("%s: 4 memory while downloading 1 GiB" % cpus)
     served, release = make_product("huge", {"huge.bin": 1 << 30})
     server = Nginx(served)
     try:
@@ -235,11 +256,13 @@ def main():
         for _ in range(RUNS):
             clean_install()
             growth.append(timed_install(sample_rss=True)[1] / 1024.0)
-        rows.append(("4 1 GiB download, RSS growth MiB", median(growth), "limit", 16.0, None))
+        rows.append(("4 1 GiB download, RSS growth MiB", median(growth), "limit", 16.0,
+                     "value <= 16"))
     finally:
         server.stop()
 
     # 5. start-up: process start to an enabled install button, minus the 300 ms wait
+    progress("%s: 5 start-up" % cpus)
     served, release = make_product("fresh", files)
     server = Nginx(served)
     try:
@@ -254,21 +277,40 @@ def main():
             app.kill()
             base.append(timed(["curl", "-s", "-o", "/dev/null",
                                "http://127.0.0.1:%d/install.json" % PORT]))
-        rows.append(("5 start-up to enabled button (-300 ms)", median(ours), "curl manifest",
-                     median(base), None))
+        rows.append(("5 start-up to enabled button (-300 ms), s", median(ours), "curl manifest",
+                     median(base), ""))
     finally:
         server.stop()
+    return rows, steps
 
-    lines = ["| case | installer | baseline | baseline value | ratio | goal |",
-             "|---|---|---|---|---|---|"]
-    for name, value, base_name, base_value, goal in rows:
-        ratio = value / base_value if base_value else float("nan")
-        lines.append("| %s | %.3f | %s | %.3f | %.2f | %s |" % (
-            name, value, base_name, base_value, ratio,
-            ("ratio <= %.1f" % goal) if goal else ""))
+
+def main():
+    # Every Wine call is a round trip to the wineserver. On a virtual machine whose CPUs sleep
+    # when idle, a round trip between two CPUs waits for one to wake, which multiplies the cost
+    # of each small step; so every case runs with Wine kept on one CPU and then free on all.
+    everything = sorted(os.sched_getaffinity(0))
+    variants = [("1 CPU", {everything[0]})]
+    if len(everything) > 1:
+        variants.append(("%d CPUs" % len(everything), set(everything)))
+    results = []
+    for label, cpus in variants:
+        use_cpus(cpus)
+        results.append((label,) + run_cases(label))
+    use_cpus(set(everything))
+
+    lines = ["| case | CPUs | installer | baseline | baseline value | ratio | goal |",
+             "|---|---|---|---|---|---|---|"]
+    for label, rows, _ in results:
+        for name, value, base_name, base_value, goal in rows:
+            ratio = value / base_value if base_value else float("nan")
+            lines.append("| %s | %s | %.3f | %s | %.3f | %.2f | %s |" % (
+                name, label, value, base_name, base_value, ratio, goal))
     lines += ["", "Where one file's time goes (each step alone, 200 times, under Wine):", "",
-              "| step | value | unit |", "|---|---|---|"]
-    lines += ["| %s | %s | %s |" % tuple(step) for step in steps]
+              "| step | " + " | ".join(label for label, _, _ in results) + " | unit |",
+              "|---|" + "---|" * len(results) + "---|"]
+    for i, (step, _, unit) in enumerate(results[0][2]):
+        values = [steps[i][1] if i < len(steps) else "" for _, _, steps in results]
+        lines.append("| %s | %s | %s |" % (step, " | ".join(values), unit))
     table = "\n".join(lines)
     print(table)
     with open(os.path.join(BENCH, "results.md"), "w") as f:
