@@ -40,7 +40,11 @@ if(TESSARO_BUILD_TESTS)
   add_subdirectory(tests/win)
 endif()
 
-# Benchmark probe: the per-file steps of an install timed one by one (scripts/bench).
+# Benchmark probes (scripts/bench): the per-file steps of an install timed one by one, and the
+# hashing API's limit over a whole install directory.
 add_executable(step_costs tools/bench/step_costs.cpp)
 target_link_libraries(step_costs PRIVATE tessaro_win)
 tessaro_warnings(step_costs)
+add_executable(hash_limit tools/bench/hash_limit.cpp)
+target_link_libraries(hash_limit PRIVATE tessaro_win)
+tessaro_warnings(hash_limit)

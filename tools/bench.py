@@ -15,7 +15,7 @@ BENCH = sys.argv[1]
 PORT = 47801  # the test build's compile-time file server
 EXE = os.path.join(ROOT, "build", "win32", "TessaroInstaller.exe")
 TOOL = os.path.join(ROOT, "build", "host", "tessaro-release")
-WIN_TOOL = os.path.join(ROOT, "build", "win32", "tessaro-release.exe")
+HASH_LIMIT = os.path.join(ROOT, "build", "win32", "hash_limit.exe")
 STEP_COSTS = os.path.join(ROOT, "build", "win32", "step_costs.exe")
 RUNS = 3
 
@@ -40,7 +40,8 @@ http { access_log off; sendfile on; keepalive_requests 100000;
         os.makedirs(os.path.join(BENCH, "tmp"), exist_ok=True)
         binary = shutil.which("nginx") or "/usr/sbin/nginx"
         self.process = subprocess.Popen([binary, "-c", conf, "-p", BENCH],
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                        preexec_fn=on_test_cpus)
         time.sleep(0.5)
 
     def stop(self):
@@ -95,7 +96,7 @@ def runtimes_present():
 
 def timed_install(sample_rss=False):
     """Seconds from the install click to the final box (and the peak RSS growth in KiB)."""
-    app = d.Installer(EXE)
+    app = d.Installer(EXE, preexec_fn=on_test_cpus)
     try:
         app.hover(12, 12)
         deadline = time.time() + 30
@@ -137,7 +138,8 @@ def rss(pid):
 
 def timed(command, accept=(0,)):
     start = time.time()
-    done = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    done = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                          preexec_fn=on_test_cpus)
     if done.returncode not in accept:
         raise RuntimeError("%s failed with %d" % (command[0], done.returncode))
     return time.time() - start
@@ -155,19 +157,32 @@ def curl_and_hash(release, paths):
     return seconds
 
 
+def hash_limit(target, count):
+    """Seconds that tools/bench/hash_limit.cpp spends digesting every file under target."""
+    with open(os.path.join(BENCH, "hash-limit.txt"), "w+") as out:  # a file: see install_dir
+        subprocess.run(["wine", HASH_LIMIT, wine_path(target)], stdout=out,
+                       stderr=subprocess.STDOUT, check=True, preexec_fn=on_test_cpus)
+        out.seek(0)
+        digested, seconds = out.read().split()
+    if int(digested) != count:
+        raise RuntimeError("hash_limit digested %s files, expected %d" % (digested, count))
+    return float(seconds)
+
+
 def step_costs():
     """Each per-file step timed alone (tools/bench/step_costs.cpp), with an idle installer window
     open so that its repaint is timed too. Returns the probe's lines: step, value, unit."""
     work = os.path.join(BENCH, "step-costs")
     os.makedirs(work, exist_ok=True)
-    app = d.Installer(EXE)
+    app = d.Installer(EXE, preexec_fn=on_test_cpus)
     try:
         with open(os.path.join(BENCH, "step-costs.txt"), "w+") as out:  # a file: see install_dir
             subprocess.run(["wine", STEP_COSTS,
                             "http://127.0.0.1:%d/bench/tiny/1.0.0.6/tiny/t0000.bin" % PORT,
                             wine_path(work), "200",
                             "http://127.0.0.1:%d/bench/fresh/1.0.0.6/big/b0.bin" % PORT],
-                           stdout=out, stderr=subprocess.STDOUT, check=True)
+                           stdout=out, stderr=subprocess.STDOUT, check=True,
+                           preexec_fn=on_test_cpus)
             out.seek(0)
             return [line.rstrip("\n").split("\t") for line in out if line.count("\t") == 2]
     finally:
@@ -178,16 +193,28 @@ def median(values):
     return statistics.median(values)
 
 
+ALL_CPUS = set(os.sched_getaffinity(0))
+test_cpus = set(ALL_CPUS)  # where the system under test and the baselines run
+
+
+def on_test_cpus():
+    """preexec_fn of every process under test or baseline: it runs on the CPUs under test."""
+    os.sched_setaffinity(0, test_cpus)
+
+
 def use_cpus(cpus):
-    """This process, everything it starts from now on (nginx, Wine, a new wineserver, curl) and
-    the display run on these CPUs."""
-    os.sched_setaffinity(0, cpus)
+    """From now on the system under test (Wine with a new wineserver, Xvfb, nginx) and the
+    baselines run on cpus; this script and its window driver keep to the other CPUs when there
+    are any, so that their polling takes no time from what they measure."""
+    global test_cpus
+    test_cpus = set(cpus)
+    os.sched_setaffinity(0, (ALL_CPUS - test_cpus) or ALL_CPUS)
     if os.environ.get("BENCH_XVFB_PID"):
-        os.sched_setaffinity(int(os.environ["BENCH_XVFB_PID"]), cpus)
+        os.sched_setaffinity(int(os.environ["BENCH_XVFB_PID"]), test_cpus)
     subprocess.run(["wineserver", "-k"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     subprocess.run(["wineserver", "-w"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     subprocess.run(["wineserver", "-p"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL)
+                   stderr=subprocess.DEVNULL, preexec_fn=on_test_cpus)
 
 
 def progress(text):
@@ -222,12 +249,11 @@ def run_cases(cpus):
             ours.append(timed_install()[0])
             sums.append(timed(["sha256sum"] + [os.path.join(target, p) for p in files]))
             # exit 1: warnings only (this synthetic product lacks the add-in's own files)
-            limit.append(timed(["wine", WIN_TOOL, "check", wine_path(served + "/install.json"),
-                                "--files", wine_path(target)], accept=(0, 1)))
+            limit.append(hash_limit(target, len(files)))
         rows.append(("2 reinstall over a current copy, s", median(ours), "sha256sum",
                      median(sums), ""))
         rows.append(("2 reinstall over a current copy, s", median(ours),
-                     "CryptoAPI under Wine (ours)", median(limit), "ratio <= 1.2"))
+                     "same digests in a small exe under Wine", median(limit), "ratio <= 1.2"))
     finally:
         server.stop()
 
@@ -269,7 +295,7 @@ def run_cases(cpus):
         ours, base = [], []
         for _ in range(RUNS):
             start = time.time()
-            app = d.Installer(EXE)
+            app = d.Installer(EXE, preexec_fn=on_test_cpus)
             app.hover(12, 12)
             while not d.close_to(app.pixel(240, 195), 0xFF07C160):
                 time.sleep(0.02)
@@ -287,7 +313,8 @@ def run_cases(cpus):
 def main():
     # Every Wine call is a round trip to the wineserver. On a virtual machine whose CPUs sleep
     # when idle, a round trip between two CPUs waits for one to wake, which multiplies the cost
-    # of each small step; so every case runs with Wine kept on one CPU and then free on all.
+    # of each small step; so every case runs with the system under test kept on one CPU (the
+    # harness on the others) and then with everything free on all CPUs.
     everything = sorted(os.sched_getaffinity(0))
     variants = [("1 CPU", {everything[0]})]
     if len(everything) > 1:

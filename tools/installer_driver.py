@@ -49,9 +49,9 @@ class FileServer:
 class Installer:
     """One run of the installer exe under Wine."""
 
-    def __init__(self, exe, cwd=None):
+    def __init__(self, exe, cwd=None, preexec_fn=None):
         self.process = subprocess.Popen(["wine", exe], cwd=cwd, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
+                                        stderr=subprocess.DEVNULL, preexec_fn=preexec_fn)
         self.window = find_window("^%s$" % TITLE, timeout=30)
 
     def geometry(self):
