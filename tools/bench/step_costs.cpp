@@ -1,5 +1,5 @@
 // Where the time of one file goes under Wine: each per-file step of an install, timed on its own
-// with the installer's own code. Usage: step_costs URL WORKDIR REPEATS [BIG_URL]
+// with the installer's own code. Usage: step_costs URL WORKDIR [REPEATS] [BIG_URL]
 // URL names a small file on a fast server, BIG_URL a large one (its transfer rate). When an
 // installer window is open, its synchronous repaint is timed too, through the same send that a
 // worker thread uses.
@@ -12,11 +12,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
 #include "net/http.h"
 #include "net/sha256.h"
+#include "system/handles.h"
 #include "system/text_encoding.h"
 #include "ui/ui_texts.h"
 
@@ -102,11 +104,15 @@ int main(int argc, char** argv) {
   const std::string big(32u << 20, '\x5a');
   const std::wstring bigPath = dir + L"\\big.bin";
   {
-    HANDLE file = CreateFileW(bigPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    win::FileHandle file(CreateFileW(bigPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD written = 0;
-    WriteFile(file, big.data(), static_cast<DWORD>(big.size()), &written, nullptr);
-    CloseHandle(file);
+    if (!file ||
+        !WriteFile(file.get(), big.data(), static_cast<DWORD>(big.size()), &written, nullptr) ||
+        written != big.size()) {
+      std::fprintf(stderr, "step_costs: cannot write %s\\big.bin\n", argv[2]);
+      return 1;
+    }
   }
   const double fileMs = MillisecondsPerCall(1, [&] { net::ComputeFileSha256(bigPath); });
   std::printf("digest of a 32 MiB file (ComputeFileSha256)\t%.1f\tMB/s\n",
