@@ -6,8 +6,6 @@ namespace engine::text {
 
 inline constexpr char kDefaultAppName[] = "Tessaro";
 inline constexpr char kDefaultAppDescription[] = "让办公更简单";
-inline constexpr char kReinstall[] = "覆盖安装";
-inline constexpr char kUpdate[] = "一键更新";
 
 inline constexpr char kNetworkErrorCaption[] = "网络错误";
 inline constexpr char kCannotReachServer[] = "无法连接到服务器，请检查网络连接。";

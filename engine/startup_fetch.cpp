@@ -11,6 +11,7 @@
 #include "net/version.h"
 #include "system/text_encoding.h"
 #include "system/uninstall_entry.h"
+#include "ui/ui_texts.h"
 
 namespace engine {
 
@@ -42,7 +43,7 @@ DWORD WINAPI StartupFetch(LPVOID) {
     if (installed && installButton != nullptr && WindowAlive()) {
       const bool newer =
           !offered.empty() && net::CompareVersions(offered, installedVersionText) > 0;
-      installButton->label = newer ? text::kUpdate : text::kReinstall;
+      installButton->label = newer ? ui::text::kUpdate : ui::text::kReinstall;
     }
   }
   manifestLoaded.exchange(true);

@@ -67,31 +67,9 @@ def make_product(name, files):
     return served, release
 
 
-def install_dir():
-    import tempfile
-    with tempfile.TemporaryFile() as out:  # a file, not a pipe: Wine's helpers inherit it
-        subprocess.run(["winepath", "-u", r"C:\users\%s\AppData\Roaming\Veldan\VERezazi2025"
-                        % os.environ.get("USER", "root")], stdout=out, stderr=subprocess.DEVNULL)
-        out.seek(0)
-        return out.read().decode().strip()
-
-
 def clean_install():
-    shutil.rmtree(install_dir(), ignore_errors=True)
-    subprocess.run(["wine", "reg", "delete",
-                    r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\VERezazi2025", "/f"],
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-
-def runtimes_present():
-    for args in [[r"HKLM\SOFTWARE\Microsoft\NET Framework Setup\NDP\v4\Full", "/v", "Release",
-                  "/t", "REG_DWORD", "/d", "528040"],
-                 [r"HKLM\SOFTWARE\Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}",
-                  "/v", "pv", "/d", "120.0.0.0"],
-                 [r"HKLM\SOFTWARE\Microsoft\VSTO Runtime Setup\v4R", "/v", "Version", "/t",
-                  "REG_DWORD", "/d", "10000000"]]:
-        subprocess.run(["wine", "reg", "add", *args, "/f"], stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
+    shutil.rmtree(d.install_dir_unix(), ignore_errors=True)
+    d.reg_delete(r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\VERezazi2025")
 
 
 def timed_install(sample_rss=False):
@@ -159,11 +137,8 @@ def curl_and_hash(release, paths):
 
 def hash_limit(target, count):
     """Seconds that tools/bench/hash_limit.cpp spends digesting every file under target."""
-    with open(os.path.join(BENCH, "hash-limit.txt"), "w+") as out:  # a file: see install_dir
-        subprocess.run(["wine", HASH_LIMIT, wine_path(target)], stdout=out,
-                       stderr=subprocess.STDOUT, check=True, preexec_fn=on_test_cpus)
-        out.seek(0)
-        digested, seconds = out.read().split()
+    digested, seconds = d.captured(["wine", HASH_LIMIT, wine_path(target)], check=True,
+                                   preexec_fn=on_test_cpus).decode().split()
     if int(digested) != count:
         raise RuntimeError("hash_limit digested %s files, expected %d" % (digested, count))
     return float(seconds)
@@ -176,15 +151,12 @@ def step_costs():
     os.makedirs(work, exist_ok=True)
     app = d.Installer(EXE, preexec_fn=on_test_cpus)
     try:
-        with open(os.path.join(BENCH, "step-costs.txt"), "w+") as out:  # a file: see install_dir
-            subprocess.run(["wine", STEP_COSTS,
-                            "http://127.0.0.1:%d/bench/tiny/1.0.0.6/tiny/t0000.bin" % PORT,
-                            wine_path(work), "200",
-                            "http://127.0.0.1:%d/bench/fresh/1.0.0.6/big/b0.bin" % PORT],
-                           stdout=out, stderr=subprocess.STDOUT, check=True,
-                           preexec_fn=on_test_cpus)
-            out.seek(0)
-            return [line.rstrip("\n").split("\t") for line in out if line.count("\t") == 2]
+        out = d.captured(["wine", STEP_COSTS,
+                          "http://127.0.0.1:%d/bench/tiny/1.0.0.6/tiny/t0000.bin" % PORT,
+                          wine_path(work), "200",
+                          "http://127.0.0.1:%d/bench/fresh/1.0.0.6/big/b0.bin" % PORT],
+                         check=True, preexec_fn=on_test_cpus).decode()
+        return [line.split("\t") for line in out.splitlines() if line.count("\t") == 2]
     finally:
         app.kill()
 
@@ -224,7 +196,7 @@ def progress(text):
 def run_cases(cpus):
     """The five cases; returns the table rows and the per-file step costs."""
     rows = []
-    runtimes_present()
+    d.set_runtimes_present()
 
     # 1. fresh install: 400 files of 1..64 KiB and 4 of 32 MiB
     progress("%s: 1 fresh install" % cpus)
@@ -244,7 +216,7 @@ def run_cases(cpus):
         # 2. reinstall over the current copy: check phase only
         progress("%s: 2 reinstall" % cpus)
         ours, sums, limit = [], [], []
-        target = install_dir()
+        target = d.install_dir_unix()
         for _ in range(RUNS):
             ours.append(timed_install()[0])
             sums.append(timed(["sha256sum"] + [os.path.join(target, p) for p in files]))

@@ -3,6 +3,7 @@ windows and message boxes by their titles, clicks in client coordinates, reads p
 screenshots. Used by the end-to-end tests and the demo. Needs DISPLAY and WINEPREFIX set."""
 import os
 import subprocess
+import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -11,6 +12,51 @@ TITLE = "Tessaro 安装程序"
 
 def run(*args, check=True):
     return subprocess.run(args, capture_output=True, text=True, check=check).stdout
+
+
+def ensure_wineserver():
+    """A wineserver started by a captured command would hold its pipes open: start it first."""
+    subprocess.run(["wineserver", "-p"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+
+
+def captured(args, check=False, preexec_fn=None):
+    """Output of a command through a file, not a pipe: Wine's helper processes inherit the
+    handles and would keep a pipe open long after the command itself has ended."""
+    ensure_wineserver()
+    with tempfile.TemporaryFile() as out:
+        done = subprocess.run(args, stdin=subprocess.DEVNULL, stdout=out,
+                              stderr=subprocess.DEVNULL, preexec_fn=preexec_fn)
+        if check and done.returncode != 0:
+            raise RuntimeError("%s ended with status %d" % (" ".join(args[:2]), done.returncode))
+        out.seek(0)
+        return out.read()
+
+
+def wine(*args):
+    # Console output of a Chinese Windows is in code page 936.
+    return captured(["wine", *args]).decode("gbk", errors="replace")
+
+
+def reg_delete(key):
+    wine("reg", "delete", key, "/f")
+
+
+def set_runtimes_present():
+    """Registry marks of .NET 4.8, WebView2 and the VSTO runtime: no runtime installer runs."""
+    wine("reg", "add", r"HKLM\SOFTWARE\Microsoft\NET Framework Setup\NDP\v4\Full", "/v",
+         "Release", "/t", "REG_DWORD", "/d", "528040", "/f")
+    wine("reg", "add",
+         r"HKLM\SOFTWARE\Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}",
+         "/v", "pv", "/d", "120.0.0.0", "/f")
+    wine("reg", "add", r"HKLM\SOFTWARE\Microsoft\VSTO Runtime Setup\v4R", "/v", "Version",
+         "/t", "REG_DWORD", "/d", "10000000", "/f")
+
+
+def install_dir_unix():
+    """Where the default install directory lives in this prefix (read through Wine)."""
+    out = wine("cmd", "/c", "echo", "%APPDATA%").strip().splitlines()[-1]
+    return captured(["winepath", "-u", out + r"\Veldan\VERezazi2025"]).decode().strip()
 
 
 class FileServer:

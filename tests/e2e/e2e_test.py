@@ -5,7 +5,6 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
@@ -25,54 +24,12 @@ PRODUCT_PATHS = ["MicrosoftEdgeWebview2Setup.exe", "Uninstall.exe", "VERezazi202
                  "ndp48-web.exe", "x64/lib/helper.dll"]
 
 
-def ensure_wineserver():
-    """A wineserver started by a captured command would hold its pipes open: start it first."""
-    subprocess.run(["wineserver", "-p"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL)
-
-
-def captured(args):
-    """Output of a command through a file, not a pipe: Wine's helper processes inherit the
-    handles and would keep a pipe open long after the command itself has ended."""
-    ensure_wineserver()
-    with tempfile.TemporaryFile() as out:
-        subprocess.run(args, stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.DEVNULL)
-        out.seek(0)
-        return out.read()
-
-
-def wine(*args):
-    # Console output of a Chinese Windows is in code page 936.
-    return captured(["wine", *args]).decode("gbk", errors="replace")
-
-
-def reg_delete(key):
-    wine("reg", "delete", key, "/f")
-
-
 def set_dpi(dpi):
-    wine("reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
-         "/d", str(dpi), "/f")
+    d.wine("reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
+           "/d", str(dpi), "/f")
     subprocess.run(["wineserver", "-k"])
     subprocess.run(["wineserver", "-w"])
-    ensure_wineserver()
-
-
-def set_runtimes_present():
-    wine("reg", "add", r"HKLM\SOFTWARE\Microsoft\NET Framework Setup\NDP\v4\Full", "/v",
-         "Release", "/t", "REG_DWORD", "/d", "528040", "/f")
-    wine("reg", "add",
-         r"HKLM\SOFTWARE\Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}",
-         "/v", "pv", "/d", "120.0.0.0", "/f")
-    wine("reg", "add", r"HKLM\SOFTWARE\Microsoft\VSTO Runtime Setup\v4R", "/v", "Version",
-         "/t", "REG_DWORD", "/d", "10000000", "/f")
-
-
-def install_dir_unix():
-    """Where the default install directory lives in this prefix (read through Wine)."""
-    out = wine("cmd", "/c", "echo", "%APPDATA%").strip().splitlines()[-1]
-    unix = captured(["winepath", "-u", out + r"\Veldan\VERezazi2025"]).decode().strip()
-    return unix
+    d.ensure_wineserver()
 
 
 class WindowTestCase(unittest.TestCase):
@@ -86,7 +43,7 @@ class WindowTestCase(unittest.TestCase):
 
     def start(self, rules=None, fresh=True):
         if fresh:
-            reg_delete(r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\VERezazi2025")
+            d.reg_delete(r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\VERezazi2025")
         served = os.path.join(WORK, "served")
         subprocess.run([os.path.join(ROOT, "tools", "make-demo-product"), served, STUB],
                        check=True, capture_output=True)
@@ -134,10 +91,10 @@ class InstallerWindowTest(WindowTestCase):
 
     def test_version_tag_grey_when_the_offer_is_not_newer(self):
         key = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\VERezazi2025"
-        wine("reg", "add", key, "/v", "DisplayVersion", "/d", "1.0.0.6", "/f")
-        wine("reg", "add", key, "/v", "InstallLocation", "/d", "C:\\Tessaro", "/f")
+        d.wine("reg", "add", key, "/v", "DisplayVersion", "/d", "1.0.0.6", "/f")
+        d.wine("reg", "add", key, "/v", "InstallLocation", "/d", "C:\\Tessaro", "/f")
         app = self.start(fresh=False)
-        self.addCleanup(reg_delete, key)
+        self.addCleanup(d.reg_delete, key)
         self.wait_enabled(app)
         self.assertTrue(d.close_to(app.pixel(377, 114), GREY))
         app.hover(377, 114)
@@ -212,11 +169,11 @@ class InstallerWindowTest(WindowTestCase):
         self.assertTrue(d.close_to(app.pixel(240, 195), GREEN), "进入Office is shown")
         self.assertFalse(d.close_to(app.pixel(176, 240), 0xFF0078D7, 40), "checkbox hidden")
         d.screenshot(os.path.join(ARTEFACTS, "run-4-finished.png"))
-        target = install_dir_unix()
+        target = d.install_dir_unix()
         for path in ["ZEVoduru.exe", "fonts/TessaroSans.ttf", "docs/说明书.txt",
                      "VERezazi2025.Word.vsto", "x64/lib/helper.dll"]:
             self.assertTrue(os.path.exists(os.path.join(target, path)), path)
-        record = wine("reg", "query",
+        record = d.wine("reg", "query",
                       r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\VERezazi2025")
         self.assertIn("1.0.0.6", record)
         app.click(460, 15)  # close
@@ -259,7 +216,7 @@ class FaultSurvivalTest(WindowTestCase):
     """What the user sees and what the machine holds when the network or the disk fails."""
 
     def test_server_killed_during_downloads_then_a_second_run_completes(self):
-        target = install_dir_unix()
+        target = d.install_dir_unix()
         shutil.rmtree(target, ignore_errors=True)
         everything_slow = {"/1.0.0.6/" + p: {"delay": 0.7} for p in PRODUCT_PATHS}
         app = self.start(rules=everything_slow)
@@ -287,7 +244,7 @@ class FaultSurvivalTest(WindowTestCase):
     def test_disk_full_is_a_failed_download_not_a_success(self):
         if os.geteuid() != 0:
             self.skipTest("mounting the small disk needs root")
-        target = install_dir_unix()
+        target = d.install_dir_unix()
         shutil.rmtree(target, ignore_errors=True)
         os.makedirs(target)
         served = os.path.join(WORK, "served")
@@ -298,7 +255,7 @@ class FaultSurvivalTest(WindowTestCase):
         # Room for every file but one as large as the font; the runtimes count as present so
         # that nothing else is written there.
         room = sum(sizes.values()) - sizes["fonts/TessaroSans.ttf"] + 16384
-        set_runtimes_present()
+        d.set_runtimes_present()
         subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%d" % (room + 65536), "tmpfs",
                         target], check=True)
         self.addCleanup(subprocess.run, ["umount", "-l", target])
