@@ -7,18 +7,30 @@ add_compile_definitions(UNICODE _UNICODE NOMINMAX _WIN32_WINNT=0x0601)
 # GCC 12 reports false -Wrestrict overlaps inside std::string concatenation at -O2 (GCC bug
 # 105329); it would turn valid string code into build errors.
 add_compile_options(-Wno-restrict)
+# Scaled lengths are rounded to single precision: x87 would keep wider intermediates.
+add_compile_options(-msse2 -mfpmath=sse)
+# A dllimport call reads the import slot directly; GNU ld leaves the slots of a delay-import
+# library empty on i386 (binutils bug 14339), so such a call jumps to address 0. Without
+# dllimport every call goes through the library's stub, which loads the DLL on first use.
+add_compile_options(-UDECLSPEC_IMPORT "-DDECLSPEC_IMPORT=__attribute__((visibility(\"hidden\")))")
+
+include(cmake/delay_import.cmake)
+tessaro_delay_import(wininet wininet.dll)
+tessaro_delay_import(gdiplus gdiplus.dll)
 
 set(TESSARO_WIN_SOURCES
   engine/installer_state.cpp engine/message_box.cpp engine/startup_fetch.cpp
   engine/install_worker.cpp engine/integration.cpp engine/prerequisites.cpp
-  net/http.cpp net/sha256.cpp
-  system/text_encoding.cpp system/addin_registration.cpp system/uninstall_entry.cpp
+  net/http.cpp net/sha256.cpp net/program_trust.cpp
+  system/system_dlls.cpp system/text_encoding.cpp system/addin_registration.cpp system/uninstall_entry.cpp
   system/office_processes.cpp system/fonts.cpp system/shortcuts.cpp system/install_dir.cpp
   ui/element_drawing.cpp ui/element_factory.cpp ui/window.cpp ui/paint.cpp ui/window_proc.cpp)
 
 add_library(tessaro_win STATIC ${TESSARO_WIN_SOURCES})
+# Only KnownDLLs are imported directly (scripts/check-exe); WinINet and GDI+ are delay-loaded
+# from the system directory, DWM and WinTrust looked up at run time.
 target_link_libraries(tessaro_win PUBLIC tessaro_core
-  wininet advapi32 shlwapi shell32 ole32 oleaut32 uuid gdiplus gdi32 user32)
+  delay_wininet delay_gdiplus advapi32 shlwapi shell32 ole32 oleaut32 uuid gdi32 user32)
 tessaro_warnings(tessaro_win)
 
 add_executable(TessaroInstaller WIN32 ui/main.cpp resources/installer.rc)

@@ -132,7 +132,7 @@ void RunInstall() {
     StateLock lock(StateMutex());
     manifest = manifestText;
   }
-  const RunValues run = PrepareRun(manifest);
+  RunValues run = PrepareRun(manifest);
 
   const int created = SHCreateDirectoryExW(nullptr, run.installDir.c_str(), nullptr);
   if (created != ERROR_SUCCESS && created != ERROR_ALREADY_EXISTS) {
@@ -143,7 +143,8 @@ void RunInstall() {
                    text::kDirErrorCaption, MB_ICONERROR);
     return;
   }
-  const std::vector<FileEntry> files = ParseFileList(manifest, run.version);
+  run.files = ParseFileList(manifest, run.version);
+  const std::vector<FileEntry>& files = run.files;
   if (files.empty()) {
     SetStatusText(text::kEmptyFileList);
     RestoreIdleControls();

@@ -3,6 +3,9 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
+
+#include "engine/manifest.h"
 
 namespace engine {
 
@@ -20,21 +23,29 @@ struct RunValues {
   std::string vstoUrl;         // expanded "VSTO" value
   std::string command;         // "Cmd", unexpanded
   std::wstring installDir;     // ends with "\"
+  std::vector<FileEntry> files;  // the accepted entries; their hashes say which bytes may run
 };
 
 // Integration steps and completion (registration to the final message box).
 void RunIntegration(const RunValues& run);
 
 // The runtime prerequisites in order (.NET 4.8, WebView2, VSTO); returns true when any step
-// may have failed (the final message then lists manual remedies).
-bool InstallPrerequisites(const std::wstring& installDir, const std::string& vstoUrl);
+// may have failed (the final message then lists manual remedies). An installer runs only when
+// its bytes match the hash that files give for its name, or, with no hash there, when it
+// carries a trusted Authenticode signature.
+bool InstallPrerequisites(const std::wstring& installDir, const std::string& vstoUrl,
+                          const std::vector<FileEntry>& files);
 
 // Outcome of starting an installer elevated.
 struct InstallerOutcome {
   bool started = false;
   DWORD exitCode = 0;
 };
-InstallerOutcome RunInstallerElevated(const std::wstring& path, const wchar_t* parameters);
+// Starts path elevated and waits for it. Not started when ShellExecuteExW fails (also when the
+// user declines elevation) or when the file is not trusted (see net::OpenTrustedProgram with
+// expectedHash); the file is held against writers until the process has started.
+InstallerOutcome RunInstallerElevated(const std::wstring& path, const wchar_t* parameters,
+                                      const std::string& expectedHash);
 
 // True when the VSTO runtime's "Version" says 10 or later at one of its eight locations.
 bool IsVstoRuntimeInstalled();

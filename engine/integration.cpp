@@ -11,6 +11,7 @@
 #include "engine/installer_state.h"
 #include "engine/manifest.h"
 #include "engine/message_box.h"
+#include "net/program_trust.h"
 #include "system/addin_registration.h"
 #include "system/fonts.h"
 #include "system/handles.h"
@@ -29,7 +30,8 @@ void CreateShortcutIn(int folder, const std::wstring& target) {
 }
 
 // The command runs with administrator rights, so it must name a file inside the install
-// directory: the same path rules as a file entry, otherwise it is skipped like a missing file.
+// directory (the same path rules as a file entry) whose bytes this run verified or that is
+// signed; otherwise it is skipped like a missing file.
 void RunManifestCommand(const RunValues& run) {
   if (run.command.empty()) return;
   std::string relative = run.command;
@@ -39,6 +41,8 @@ void RunManifestCommand(const RunValues& run) {
   if (!IsInstallRelativePath(relative)) return;
   const std::wstring program = run.installDir + win::Utf8ToWide(run.command);
   if (!PathFileExistsW(program.c_str())) return;
+  win::FileHandle held = net::OpenTrustedProgram(program, ManifestHashFor(run.files, relative));
+  if (!held) return;
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;
   info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC;
@@ -46,7 +50,9 @@ void RunManifestCommand(const RunValues& run) {
   info.lpFile = program.c_str();
   info.lpDirectory = run.installDir.c_str();
   info.nShow = SW_HIDE;
-  if (ShellExecuteExW(&info) && info.hProcess != nullptr) {
+  const bool started = ShellExecuteExW(&info) && info.hProcess != nullptr;
+  held.reset();
+  if (started) {
     win::KernelHandle process(info.hProcess);
     WaitForSingleObject(process.get(), 10000);
   }
@@ -71,7 +77,7 @@ void RunIntegration(const RunValues& run) {
   CreateShortcutIn(CSIDL_STARTMENU, target);
   SetProgress(85);
 
-  const bool dependencyWarning = InstallPrerequisites(run.installDir, run.vstoUrl);
+  const bool dependencyWarning = InstallPrerequisites(run.installDir, run.vstoUrl, run.files);
   RunManifestCommand(run);
 
   SetStatusText(text::kDone);

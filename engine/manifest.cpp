@@ -109,15 +109,29 @@ bool IsInstallRelativePath(std::string_view path) {
   return true;
 }
 
+static char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
 bool HashesMatch(std::string_view digest, std::string_view expected) {
   if (digest.size() != expected.size()) return false;
   for (std::size_t i = 0; i < digest.size(); ++i) {
-    const auto lower = [](char c) {
-      return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-    };
-    if (lower(digest[i]) != lower(expected[i])) return false;
+    if (AsciiLower(digest[i]) != AsciiLower(expected[i])) return false;
   }
   return true;
+}
+
+std::string ManifestHashFor(const std::vector<FileEntry>& files, std::string_view relativePath) {
+  const auto same = [](std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      const auto fold = [](char c) { return c == '/' ? '\\' : AsciiLower(c); };
+      if (fold(a[i]) != fold(b[i])) return false;
+    }
+    return true;
+  };
+  for (auto entry = files.rbegin(); entry != files.rend(); ++entry) {
+    if (same(entry->path, relativePath)) return entry->hash;
+  }
+  return {};
 }
 
 std::vector<std::string_view> FileObjects(std::string_view text) {

@@ -12,6 +12,7 @@
 #include "engine/install_worker.h"
 #include "engine/installer_state.h"
 #include "net/http.h"
+#include "net/program_trust.h"
 #include "system/handles.h"
 
 namespace engine {
@@ -62,9 +63,10 @@ bool IsWebView2Installed() {
 
 // Runs a present installer; not started and unaccepted exit codes give their status texts.
 // Returns true when the step may have failed.
-bool RunRuntimeInstaller(const std::wstring& path, const wchar_t* parameters, bool accept3010,
-                         const char* notStarted, const char* mayHaveFailed) {
-  const InstallerOutcome outcome = RunInstallerElevated(path, parameters);
+bool RunRuntimeInstaller(const std::wstring& path, const wchar_t* parameters,
+                         const std::string& expectedHash, bool accept3010, const char* notStarted,
+                         const char* mayHaveFailed) {
+  const InstallerOutcome outcome = RunInstallerElevated(path, parameters, expectedHash);
   if (!outcome.started) {
     SetStatusText(notStarted);
     return true;
@@ -74,7 +76,7 @@ bool RunRuntimeInstaller(const std::wstring& path, const wchar_t* parameters, bo
   return true;
 }
 
-bool EnsureDotNet(const std::wstring& dir) {
+bool EnsureDotNet(const std::wstring& dir, const std::vector<FileEntry>& files) {
   if (IsDotNet48Installed()) return false;
   SetStatusText(text::kDotNetInstalling);
   const std::wstring installer = dir + L"ndp48-web.exe";
@@ -82,11 +84,12 @@ bool EnsureDotNet(const std::wstring& dir) {
     SetStatusText(text::kDotNetMissing);
     return true;
   }
-  return RunRuntimeInstaller(installer, L"/showfinalerror /passive /norestart", true,
+  return RunRuntimeInstaller(installer, L"/showfinalerror /passive /norestart",
+                             ManifestHashFor(files, "ndp48-web.exe"), true,
                              text::kDotNetNotStarted, text::kDotNetMayHaveFailed);
 }
 
-bool EnsureWebView2(const std::wstring& dir) {
+bool EnsureWebView2(const std::wstring& dir, const std::vector<FileEntry>& files) {
   if (IsWebView2Installed()) return false;
   SetStatusText(text::kWebView2Installing);
   const std::wstring installer = dir + L"MicrosoftEdgeWebview2Setup.exe";
@@ -94,14 +97,20 @@ bool EnsureWebView2(const std::wstring& dir) {
     SetStatusText(text::kWebView2Missing);
     return true;
   }
-  return RunRuntimeInstaller(installer, L"/silent /install", false, text::kWebView2NotStarted,
-                             text::kWebView2MayHaveFailed);
+  return RunRuntimeInstaller(installer, L"/silent /install",
+                             ManifestHashFor(files, "MicrosoftEdgeWebview2Setup.exe"), false,
+                             text::kWebView2NotStarted, text::kWebView2MayHaveFailed);
 }
 
-bool EnsureVsto(const std::wstring& dir, const std::string& vstoUrl) {
+bool EnsureVsto(const std::wstring& dir, const std::string& vstoUrl,
+                const std::vector<FileEntry>& files) {
   if (IsVstoRuntimeInstalled()) return false;
   const std::wstring installer = dir + L"vstor_redist.exe";
+  // One that came with the manifest must be those bytes; one downloaded from the "VSTO" URL
+  // has no hash and must be signed.
+  std::string expectedHash = ManifestHashFor(files, "vstor_redist.exe");
   if (!PathFileExistsW(installer.c_str())) {
+    expectedHash.clear();
     SetStatusText(text::kVstoDownloading);
     if (vstoUrl.empty() || !net::HttpDownloadToFile(vstoUrl, installer)) {
       SetStatusText(text::kVstoDownloadFailed);
@@ -109,7 +118,7 @@ bool EnsureVsto(const std::wstring& dir, const std::string& vstoUrl) {
     }
   }
   SetStatusText(text::kVstoInstalling);
-  const bool warning = RunRuntimeInstaller(installer, L"/quiet /norestart", true,
+  const bool warning = RunRuntimeInstaller(installer, L"/quiet /norestart", expectedHash, true,
                                            text::kVstoNotStarted, text::kVstoMayHaveFailed);
   DeleteFileW(installer.c_str());
   return warning;
@@ -117,7 +126,11 @@ bool EnsureVsto(const std::wstring& dir, const std::string& vstoUrl) {
 
 }  // namespace
 
-InstallerOutcome RunInstallerElevated(const std::wstring& path, const wchar_t* parameters) {
+InstallerOutcome RunInstallerElevated(const std::wstring& path, const wchar_t* parameters,
+                                      const std::string& expectedHash) {
+  InstallerOutcome outcome;
+  win::FileHandle held = net::OpenTrustedProgram(path, expectedHash);
+  if (!held) return outcome;
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;  // 60 bytes on this 32-bit build
   info.fMask = SEE_MASK_NOCLOSEPROCESS;
@@ -125,8 +138,9 @@ InstallerOutcome RunInstallerElevated(const std::wstring& path, const wchar_t* p
   info.lpFile = path.c_str();
   info.lpParameters = parameters;
   info.nShow = SW_SHOWNORMAL;
-  InstallerOutcome outcome;
-  if (!ShellExecuteExW(&info) || info.hProcess == nullptr) return outcome;
+  const bool started = ShellExecuteExW(&info) && info.hProcess != nullptr;
+  held.reset();  // the process has its image mapped: a change now no longer runs elevated
+  if (!started) return outcome;
   win::KernelHandle process(info.hProcess);
   WaitForSingleObject(process.get(), INFINITE);
   DWORD code = 0;
@@ -179,11 +193,12 @@ bool IsVstoRuntimeInstalled() {
   return false;
 }
 
-bool InstallPrerequisites(const std::wstring& installDir, const std::string& vstoUrl) {
+bool InstallPrerequisites(const std::wstring& installDir, const std::string& vstoUrl,
+                          const std::vector<FileEntry>& files) {
   bool warning = false;
-  warning |= EnsureDotNet(installDir);
-  warning |= EnsureWebView2(installDir);
-  warning |= EnsureVsto(installDir, vstoUrl);
+  warning |= EnsureDotNet(installDir, files);
+  warning |= EnsureWebView2(installDir, files);
+  warning |= EnsureVsto(installDir, vstoUrl, files);
   return warning;
 }
 

@@ -10,6 +10,7 @@
 
 #include "net/url_template.h"
 #include "system/handles.h"
+#include "system/system_dlls.h"
 #include "system/text_encoding.h"
 
 namespace net {
@@ -35,6 +36,9 @@ constexpr DWORD kBaseFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE
 bool IsHttps(const std::string& url) { return url.rfind("https://", 0) == 0; }
 
 win::InternetHandle OpenRoot(const char* userAgent, DWORD timeoutMs) {
+  // WinINet is delay-loaded: without it every transfer fails like a network error, before the
+  // first call would make the delay-load helper raise an exception.
+  if (win::LoadSystemDll(L"wininet.dll") == nullptr) return {};
   win::InternetHandle root(InternetOpenW(win::Utf8ToWide(userAgent).c_str(),
                                          INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
   if (!root) return root;
@@ -55,10 +59,11 @@ Opened OpenRequest(HINTERNET root, const std::string& url, win::InternetHandle& 
                                  nullptr, 0, HttpRequestFlags(url), 0));
   if (!request) return Opened::Failed;
   if (IsHttps(url)) {
-    // A redirect must not have left https (whatever the WinINet build does on its own).
-    wchar_t finalUrl[2048] = {};
+    // A redirect must not have left https (whatever the WinINet build does on its own). A
+    // final URL that cannot be read, longer than WinINet's own limit, proves nothing: fail.
+    wchar_t finalUrl[INTERNET_MAX_URL_LENGTH + 1] = {};
     DWORD size = sizeof finalUrl;
-    if (InternetQueryOptionW(request.get(), INTERNET_OPTION_URL, finalUrl, &size) &&
+    if (!InternetQueryOptionW(request.get(), INTERNET_OPTION_URL, finalUrl, &size) ||
         std::wcsncmp(finalUrl, L"https://", 8) != 0) {
       request.reset();
       return Opened::Failed;

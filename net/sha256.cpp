@@ -30,6 +30,12 @@ std::string ComputeFileSha256(const std::wstring& path) {
   win::FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return {};
+  return ComputeHandleSha256(file.get());
+}
+
+std::string ComputeHandleSha256(HANDLE file) {
+  LARGE_INTEGER start{};
+  if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) return {};
   KeepProviderLoaded();
   win::CryptProvider provider;
   if (!CryptAcquireContextA(provider.put(), nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT)) {
@@ -38,20 +44,23 @@ std::string ComputeFileSha256(const std::wstring& path) {
   win::CryptHash hash;
   if (!CryptCreateHash(provider.get(), CALG_SHA_256, 0, 0, hash.put())) return {};
 
+  // A read that fails part-way (a locked range, a network drive gone) must not yield the
+  // digest of the bytes read so far: a prefix could match nothing real, or worse, something.
   BYTE buffer[8192];
-  DWORD read = 0;
-  while (ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr) && read > 0) {
-    CryptHashData(hash.get(), buffer, read, 0);
+  while (true) {
+    DWORD read = 0;
+    if (!ReadFile(file, buffer, sizeof buffer, &read, nullptr)) return {};
+    if (read == 0) break;
+    if (!CryptHashData(hash.get(), buffer, read, 0)) return {};
   }
   BYTE digest[32];
   DWORD length = sizeof digest;
+  if (!CryptGetHashParam(hash.get(), HP_HASHVAL, digest, &length, 0)) return {};
   std::string hex;
-  if (CryptGetHashParam(hash.get(), HP_HASHVAL, digest, &length, 0)) {
-    char pair[3];
-    for (DWORD i = 0; i < length; ++i) {
-      std::snprintf(pair, sizeof pair, "%02x", digest[i]);
-      hex += pair;
-    }
+  char pair[3];
+  for (DWORD i = 0; i < length; ++i) {
+    std::snprintf(pair, sizeof pair, "%02x", digest[i]);
+    hex += pair;
   }
   return hex;
 }

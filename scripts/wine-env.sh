@@ -8,7 +8,7 @@ export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
 # make_wine_prefix DIR: creates the prefix once (mono/gecko prompts disabled) with fonts mapped.
 make_wine_prefix() {
   export WINEPREFIX="$1" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  if [ ! -f "$WINEPREFIX/.tessaro-ready-2" ]; then
+  if [ ! -f "$WINEPREFIX/.tessaro-ready-3" ]; then
     rm -rf "$WINEPREFIX"
     echo "wine: creating prefix $WINEPREFIX" >&2
     wineboot -i >/dev/null 2>&1
@@ -21,13 +21,16 @@ make_wine_prefix() {
     # Windows has the user's Fonts key; a new Wine prefix does not (the installer never
     # creates it).
     wine reg add 'HKCU\Software\Microsoft\Windows NT\CurrentVersion\Fonts' /f >/dev/null 2>&1
+    # A crashing test program ends at once with an error instead of waiting in winedbg.
+    wine reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger \
+      /f >/dev/null 2>&1
     wineserver -w
     # Keep the prefix's Desktop and Documents inside it instead of linked to the Unix home.
     local link
     for link in "$WINEPREFIX"/drive_c/users/*/*; do
       if [ -L "$link" ]; then rm "$link" && mkdir -p "$link"; fi
     done
-    touch "$WINEPREFIX/.tessaro-ready-2"
+    touch "$WINEPREFIX/.tessaro-ready-3"
   fi
 }
 

@@ -1,14 +1,14 @@
 #include <windows.h>
 
+#include "system/system_dlls.h"
 #include "ui/window.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
-  // Elevated and usually started from a Downloads folder, where anyone can drop a DLL: load
-  // DLLs from the system directory only, before anything else loads one.
-  using SetDirs = BOOL(WINAPI*)(DWORD);
-  if (const auto setDirs = reinterpret_cast<SetDirs>(reinterpret_cast<void*>(
-          GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")))) {
-    setDirs(LOAD_LIBRARY_SEARCH_SYSTEM32);
-  }
-  return ui::RunInstaller(instance, showCommand);
+  // Elevated and usually started from a Downloads folder, where anyone can drop a DLL: every
+  // later load comes from the system directory (the import table names only KnownDLLs).
+  win::RestrictDllSearchToSystem();
+  const int code = ui::RunInstaller(instance, showCommand);
+  // An install worker may still be running: end the process here, so the C runtime's exit
+  // never destroys globals that the worker still uses.
+  ExitProcess(static_cast<UINT>(code));
 }

@@ -23,7 +23,7 @@ using namespace Gdiplus;
 constexpr wchar_t kFontFamily[] = L"Microsoft YaHei";
 
 void DrawLogo(Graphics& g, float s, int width) {
-  if (logoImage == nullptr || logoImage->GetLastStatus() != Ok) return;
+  if (logoImage == nullptr) return;
   const int side = Scaled(s, 64);
   const int logoX = (width - side) / 2;
   const int logoY = Scaled(s, 30);

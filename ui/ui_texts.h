@@ -31,6 +31,9 @@ inline constexpr char kDirUnfitCaption[] = "目录不可用";
 inline constexpr char kInstallDirUnfit[] =
     "当前安装目录不适合安装本插件。\n\n请点击“高级设置”选择其他目录。";
 inline constexpr char kErrorCaption[] = "错误";
+inline constexpr char kStartupErrorCaption[] = "无法启动";
+inline constexpr char kGdiplusMissing[] =
+    "无法加载系统组件 GDI+（gdiplus.dll），安装程序无法显示窗口。\n\n请修复 Windows 系统后重试。";
 inline constexpr char kStartDocumentMissing[] = "找不到 ZEVoduruStart.pptx 文件！";
 
 inline constexpr char kAgreementPath[] =

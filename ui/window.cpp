@@ -10,6 +10,8 @@
 #include "engine/installer_state.h"
 #include "engine/startup_fetch.h"
 #include "net/random.h"
+#include "engine/message_box.h"
+#include "system/system_dlls.h"
 #include "system/text_encoding.h"
 #include "system/uninstall_entry.h"
 #include "ui/element_factory.h"
@@ -22,7 +24,8 @@ namespace {
 
 constexpr int kLogoResourceId = 102;
 
-// The logo from the embedded PNG, else from "src\logo.png" beside the current directory.
+}  // namespace
+
 Gdiplus::Image* LoadLogo(HINSTANCE instance) {
   Gdiplus::Image* image = nullptr;
   HRSRC found = FindResourceA(instance, MAKEINTRESOURCEA(kLogoResourceId), MAKEINTRESOURCEA(10));
@@ -49,8 +52,15 @@ Gdiplus::Image* LoadLogo(HINSTANCE instance) {
     delete image;
     image = Gdiplus::Image::FromFile(L"src\\logo.png");
   }
+  // GetLastStatus resets itself once read: keep only an image that loaded.
+  if (image != nullptr && image->GetLastStatus() != Gdiplus::Ok) {
+    delete image;
+    image = nullptr;
+  }
   return image;
 }
+
+namespace {
 
 void RegisterWindowClass(HINSTANCE instance) {
   WNDCLASSEXA wc{};
@@ -108,9 +118,7 @@ void ApplyDwmAttributes(HWND window) {
 
 }  // namespace
 
-HMODULE LoadSystemDwmapi() {
-  return LoadLibraryExA("dwmapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-}
+HMODULE LoadSystemDwmapi() { return win::LoadSystemDll(L"dwmapi.dll"); }
 
 void ApplyRoundedRegion(HWND window, int width, int height) {
   const int corner = Scaled(engine::dpiScale, kCornerEllipse);
@@ -120,9 +128,15 @@ void ApplyRoundedRegion(HWND window, int width, int height) {
 int RunInstaller(HINSTANCE instance, int showCommand) {
   net::SeedRandom(static_cast<std::uint32_t>(std::time(nullptr)));
   SetProcessDPIAware();
+  // GDI+ is delay-loaded: without it nothing can be drawn, so say so plainly and stop before
+  // the first call would make the delay-load helper raise an exception.
   Gdiplus::GdiplusStartupInput startupInput;
   ULONG_PTR gdiplusToken = 0;
-  Gdiplus::GdiplusStartup(&gdiplusToken, &startupInput, nullptr);
+  if (win::LoadSystemDll(L"gdiplus.dll") == nullptr ||
+      Gdiplus::GdiplusStartup(&gdiplusToken, &startupInput, nullptr) != Gdiplus::Ok) {
+    engine::ShowMessageBox(text::kGdiplusMissing, text::kStartupErrorCaption, MB_ICONERROR);
+    return 1;
+  }
   logoImage = LoadLogo(instance);
   RegisterWindowClass(instance);
 

@@ -163,6 +163,25 @@ TEST(HashesMatchTest, IgnoresAsciiCaseOnly) {
   EXPECT_FALSE(HashesMatch("ab", "ac"));
 }
 
+TEST(ManifestHashForTest, TheLastEntryForThePathAsWindowsComparesNames) {
+  const std::vector<FileEntry> files = {{"u", "tools\\post.exe", "aa"},
+                                        {"u", "ndp48-web.exe", "bb"},
+                                        {"u", "Tools\\Post.EXE", "cc"},
+                                        {"u", "nohash.exe", ""}};
+  struct Row {
+    const char* path;
+    const char* hash;
+  } rows[] = {{"tools/post.exe", "cc"},    // the later entry is the file on disk
+              {"TOOLS\\POST.EXE", "cc"},  // names differ in case only
+              {"ndp48-web.exe", "bb"},
+              {"nohash.exe", ""},
+              {"post.exe", ""},           // a file name alone is another path
+              {"ndp48-web.exe ", ""},
+              {"", ""}};
+  for (const Row& r : rows) EXPECT_EQ(ManifestHashFor(files, r.path), r.hash) << r.path;
+  EXPECT_EQ(ManifestHashFor({}, "a.exe"), "");
+}
+
 struct PathCase {
   const char* path;
   bool inside;

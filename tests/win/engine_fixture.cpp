@@ -15,6 +15,20 @@ std::string UpperCase(std::string text) {
 
 }  // namespace
 
+const PlantedProgram kPlantedPrograms[5] = {
+    {"VerifiedBytes", DummyProgram::Unsigned, PlantedProgram::OfTheFile, true},
+    {"OtherBytesThanVerified", DummyProgram::Unsigned, PlantedProgram::OfOtherBytes, false},
+    {"UnlistedUnsigned", DummyProgram::Unsigned, PlantedProgram::NoEntry, false},
+    {"UnlistedSigned", DummyProgram::Signed, PlantedProgram::NoEntry, true},
+    {"UnlistedSignedThenAltered", DummyProgram::SignedAltered, PlantedProgram::NoEntry, false}};
+
+std::vector<engine::FileEntry> EntriesFor(const PlantedProgram& c, const std::string& path,
+                                          const std::string& bytes) {
+  if (c.hash == PlantedProgram::NoEntry) return {};
+  return {{"http://127.0.0.1/unused", path,
+           Sha256Hex(c.hash == PlantedProgram::OfTheFile ? bytes : bytes + "x")}};
+}
+
 void EngineTest::SetRuntimesPresent(bool present) {
   const wchar_t* kDotNet = L"SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v4\\Full";
   const wchar_t* kWebView =

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/installer_state.h"
+#include "engine/manifest.h"
 #include "test_support.h"
 
 namespace testing_support {
@@ -17,6 +18,20 @@ struct ServedFile {
   std::string content;  // served bytes
   enum Hash { Right, Upper, None, Wrong } hash = Right;
 };
+
+// A program found where the installer is about to run one elevated, and whether it may run.
+struct PlantedProgram {
+  const char* name;
+  DummyProgram program;
+  enum Hash { OfTheFile, OfOtherBytes, NoEntry } hash;  // what the run's entry for it says
+  bool runs;
+};
+// The cases every such place is tested with: verified bytes, other bytes, unlisted unsigned,
+// unlisted signed, unlisted signed then altered.
+extern const PlantedProgram kPlantedPrograms[5];
+// The run's file entries for a program at path (manifest form) whose bytes are these.
+std::vector<engine::FileEntry> EntriesFor(const PlantedProgram& c, const std::string& path,
+                                          const std::string& bytes);
 
 class EngineTest : public testing::Test {
  protected:

@@ -113,5 +113,26 @@ TEST_F(EngineTest, CommandOutsideTheInstallDirectoryIsNotRun) {
   }
 }
 
+// The command runs elevated: a program in its place that is not the verified download, and not
+// signed when the manifest lists no hash for it, is skipped without a word.
+TEST_F(EngineTest, CommandRunsOnlyWhenTrusted) {
+  ASSERT_TRUE(testing_support::TrustTestCa());
+  for (const testing_support::PlantedProgram& r : testing_support::kPlantedPrograms) {
+    RunValues run;
+    run.appName = "Tessaro";
+    run.command = "tools/post.exe";
+    run.installDir = dir_;
+    const std::string bytes = testing_support::DummyProgramBytes(r.program);
+    run.files = testing_support::EntriesFor(r, "tools\\post.exe", bytes);
+    CreateDirectoryW((dir_ + L"tools").c_str(), nullptr);
+    testing_support::WriteFileBytes(InstallPath("tools/post.exe"), bytes);
+    DeleteFileW(InstallPath("tools/post.exe.log").c_str());
+    testing_support::RunWorkerPumping([&] { RunIntegration(run); });
+    EXPECT_EQ(FileExists(InstallPath("tools/post.exe.log")), r.runs) << r.name;
+    EXPECT_EQ(statusText, "安装完成！") << r.name;
+  }
+  EXPECT_EQ(Captions(), std::vector<std::string>(std::size(testing_support::kPlantedPrograms), "安装成功"));
+}
+
 }  // namespace
 }  // namespace engine

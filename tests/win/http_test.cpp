@@ -3,7 +3,6 @@
 #include "net/http.h"
 
 #include <gtest/gtest.h>
-#include <wincrypt.h>
 #include <wininet.h>
 
 #include <chrono>
@@ -163,18 +162,7 @@ TEST(HttpFlagsTest, SecureFlagOnlyForALeadingLowerCaseHttpsScheme) {
 // TLS: a throwaway CA is trusted inside the test prefix only.
 class HttpsTest : public HttpTest {
  protected:
-  static void SetUpTestSuite() {
-    const std::string der = testing_support::ReadFileBytes(
-        testing_support::UnixToWinePath(testing_support::Env("TESSARO_TEST_CERTS") + "/ca.der"));
-    ASSERT_FALSE(der.empty()) << "test CA missing";
-    HCERTSTORE store =
-        CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, L"Root");
-    ASSERT_NE(store, nullptr);
-    ASSERT_TRUE(CertAddEncodedCertificateToStore(
-        store, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
-        static_cast<DWORD>(der.size()), CERT_STORE_ADD_REPLACE_EXISTING, nullptr));
-    CertCloseStore(store, 0);
-  }
+  static void SetUpTestSuite() { ASSERT_TRUE(testing_support::TrustTestCa()) << "test CA"; }
   std::string HttpsUrl(const char* certificate, const std::string& path) {
     const int port = FileServer::Listen(std::string(R"({"tls":")") + certificate + "\"}");
     return "https://127.0.0.1:" + std::to_string(port) + "/" + path;

@@ -8,7 +8,10 @@ namespace engine {
 namespace {
 
 using testing_support::DeleteRegistryTree;
+using testing_support::DummyProgram;
+using testing_support::DummyProgramBytes;
 using testing_support::EngineTest;
+using testing_support::EntriesFor;
 using testing_support::FileExists;
 using testing_support::FileServer;
 using testing_support::ReadFileBytes;
@@ -102,6 +105,19 @@ std::string LogOf(const std::wstring& dir, const wchar_t* name) {
   return ReadFileBytes(dir + name + L".log");
 }
 
+// The run's file entries for these names, with the hashes of the files now in dir (what a run
+// that downloaded and verified them would hold).
+std::vector<FileEntry> VerifiedEntries(const std::wstring& dir,
+                                       std::initializer_list<const wchar_t*> names) {
+  std::vector<FileEntry> files;
+  for (const wchar_t* name : names) {
+    if (!FileExists(dir + name)) continue;
+    files.push_back({"http://127.0.0.1/unused", win::WideToUtf8(name),
+                     testing_support::Sha256Hex(ReadFileBytes(dir + name))});
+  }
+  return files;
+}
+
 struct PrereqCase {
   const char* name;
   DWORD release;      // .NET "Release" (0: no key)
@@ -151,7 +167,9 @@ TEST_P(PrerequisiteTest, DetectsInstallsAndJudgesExitCodes) {
   bool warning = false;
   // The shell reports a file that is not a program in a box of its own: answer it like a user.
   testing_support::SystemDialogAnswerer answerer;
-  testing_support::RunWorkerPumping([&] { warning = InstallPrerequisites(dir_, ""); });
+  const std::vector<FileEntry> files = VerifiedEntries(
+      dir_, {L"ndp48-web.exe", L"MicrosoftEdgeWebview2Setup.exe", L"vstor_redist.exe"});
+  testing_support::RunWorkerPumping([&] { warning = InstallPrerequisites(dir_, "", files); });
   EXPECT_EQ(answerer.answered() > 0, c.dotNetCode == -2);
 
   EXPECT_EQ(warning, c.warning);
@@ -299,28 +317,86 @@ INSTANTIATE_TEST_SUITE_P(
                         "正在安装 VSTO 运行时..."}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The "VSTO" URL has no hash in the manifest: the downloaded installer runs only when it is
+// signed by a trusted publisher.
 TEST_F(EngineTest, VstoInstallerIsDownloadedFromTheManifestUrlWhenAbsent) {
-  SetRuntimesPresent(true);
-  ClearVsto();
-  FileServer::Put("vsto/vstor_redist.exe",
-                  ReadFileBytes(testing_support::ProgramDir() + L"\\fake_installer.exe"));
-  bool warning = true;
-  testing_support::RunWorkerPumping([&] {
-    warning = InstallPrerequisites(dir_, FileServer::BaseUrl() + "vsto/vstor_redist.exe");
-  });
-  EXPECT_FALSE(warning);
-  EXPECT_EQ(RequestsFor("/vsto/vstor_redist.exe"), 1u);
-  EXPECT_NE(LogOf(dir_, L"vstor_redist.exe").find("/quiet /norestart"), std::string::npos);
-  EXPECT_FALSE(FileExists(dir_ + L"vstor_redist.exe"));
-  auto statuses = window_->statusHistory();
-  statuses.erase(std::remove(statuses.begin(), statuses.end(), ""), statuses.end());
-  EXPECT_EQ(statuses,
-            (std::vector<std::string>{"正在下载 VSTO 运行时...", "正在安装 VSTO 运行时..."}));
+  ASSERT_TRUE(testing_support::TrustTestCa());
+  struct Row {
+    const char* name;
+    DummyProgram served;
+    bool ran;
+  } rows[] = {{"Signed", DummyProgram::Signed, true},
+              {"Unsigned", DummyProgram::Unsigned, false},
+              {"SignedThenAltered", DummyProgram::SignedAltered, false}};
+  for (const Row& r : rows) {
+    SetRuntimesPresent(true);
+    ClearVsto();
+    FileServer::Reset();
+    FileServer::Put("vsto/vstor_redist.exe", DummyProgramBytes(r.served));
+    DeleteFileW((dir_ + L"vstor_redist.exe.log").c_str());
+    const std::size_t earlier = window_->statusHistory().size();
+    bool warning = false;
+    testing_support::RunWorkerPumping([&] {
+      warning = InstallPrerequisites(dir_, FileServer::BaseUrl() + "vsto/vstor_redist.exe", {});
+    });
+    EXPECT_EQ(warning, !r.ran) << r.name;
+    EXPECT_EQ(RequestsFor("/vsto/vstor_redist.exe"), 1u) << r.name;
+    EXPECT_EQ(LogOf(dir_, L"vstor_redist.exe").find("/quiet /norestart") != std::string::npos,
+              r.ran)
+        << r.name;
+    EXPECT_FALSE(FileExists(dir_ + L"vstor_redist.exe")) << r.name;
+    auto statuses = window_->statusHistory();
+    statuses.erase(statuses.begin(), statuses.begin() + static_cast<std::ptrdiff_t>(earlier));
+    statuses.erase(std::remove(statuses.begin(), statuses.end(), ""), statuses.end());
+    std::vector<std::string> expected{"正在下载 VSTO 运行时...", "正在安装 VSTO 运行时..."};
+    if (!r.ran) expected.push_back("VSTO 运行时安装被取消或失败。");
+    EXPECT_EQ(statuses, expected) << r.name;
+  }
+}
+
+// A program someone left in the install directory under an installer's name: it runs only
+// when it is the bytes this run verified, or, with no hash for it, when it is signed.
+TEST_F(EngineTest, RuntimeInstallersRunOnlyWhenTrusted) {
+  ASSERT_TRUE(testing_support::TrustTestCa());
+  struct Target {
+    const wchar_t* name;
+    const char* notStarted;
+  } targets[] = {{L"ndp48-web.exe", ".NET Framework 4.8 安装被取消或失败。"},
+                 {L"MicrosoftEdgeWebview2Setup.exe", "WebView2 安装被取消或失败。"},
+                 {L"vstor_redist.exe", "VSTO 运行时安装被取消或失败。"}};
+  for (const Target& t : targets) {
+    for (const testing_support::PlantedProgram& r : testing_support::kPlantedPrograms) {
+      const std::string label = win::WideToUtf8(t.name) + " " + r.name;
+      // Only this runtime is missing.
+      SetRuntimesPresent(true);
+      if (std::wstring(t.name) == L"vstor_redist.exe") ClearVsto();
+      if (std::wstring(t.name) == L"ndp48-web.exe") DeleteRegistryTree(HKEY_LOCAL_MACHINE, kDotNetKey);
+      if (std::wstring(t.name) == L"MicrosoftEdgeWebview2Setup.exe") {
+        for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+          DeleteRegistryTree(root, kWebViewPlain);
+          DeleteRegistryTree(root, kWebViewWow);
+        }
+      }
+      const std::string bytes = DummyProgramBytes(r.program);
+      WriteFileBytes(dir_ + t.name, bytes);
+      DeleteFileW((dir_ + t.name + L".log").c_str());
+      const std::vector<FileEntry> files = EntriesFor(r, win::WideToUtf8(t.name), bytes);
+      bool warning = false;
+      testing_support::RunWorkerPumping(
+          [&] { warning = InstallPrerequisites(dir_, "", files); });
+      EXPECT_EQ(!LogOf(dir_, t.name).empty(), r.runs) << label;
+      EXPECT_EQ(warning, !r.runs) << label;
+      if (!r.runs) {
+        EXPECT_EQ(statusText, t.notStarted) << label;
+      }
+      DeleteFileW((dir_ + t.name).c_str());
+    }
+  }
 }
 
 TEST_F(EngineTest, VstoWithEmptyUrlMakesNoRequest) {
   ClearVsto();
-  testing_support::RunWorkerPumping([&] { InstallPrerequisites(dir_, ""); });
+  testing_support::RunWorkerPumping([&] { InstallPrerequisites(dir_, "", {}); });
   EXPECT_TRUE(FileServer::Log().empty());
   EXPECT_EQ(statusText, "VSTO 运行时下载失败。");
 }

@@ -4,6 +4,7 @@
 #include "test_support.h"
 
 #include <bcrypt.h>
+#include <wincrypt.h>
 #include <shellapi.h>
 
 #include <atomic>
@@ -291,6 +292,27 @@ std::string Sha256Hex(const std::string& bytes) {
 }  // namespace testing_support
 
 namespace testing_support {
+
+std::string DummyProgramBytes(DummyProgram kind) {
+  std::string bytes = ReadFileBytes(
+      ProgramDir() + (kind == DummyProgram::Unsigned ? L"\\fake_installer.exe"
+                                                     : L"\\fake_installer_signed.exe"));
+  if (kind == DummyProgram::SignedAltered && bytes.size() > 0x700) bytes[0x700] ^= 0x01;
+  return bytes;
+}
+
+bool TrustTestCa() {
+  const std::string der = ReadFileBytes(UnixToWinePath(Env("TESSARO_TEST_CERTS") + "/ca.der"));
+  if (der.empty()) return false;
+  HCERTSTORE store =
+      CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, L"Root");
+  if (store == nullptr) return false;
+  const bool added = CertAddEncodedCertificateToStore(
+      store, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
+      static_cast<DWORD>(der.size()), CERT_STORE_ADD_REPLACE_EXISTING, nullptr);
+  CertCloseStore(store, 0);
+  return added;
+}
 
 std::wstring ProgramDir() {
   wchar_t self[MAX_PATH];

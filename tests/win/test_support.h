@@ -73,6 +73,9 @@ std::string ReadFileBytes(const std::wstring& path);
 bool FileExists(const std::wstring& path);
 void RemoveTree(const std::wstring& path);
 std::string Sha256Hex(const std::string& bytes);  // independent of the code under test
+// Trusts the throwaway test CA (TESSARO_TEST_CERTS) as a root of this prefix: its server and
+// code-signing certificates then validate. False when the CA cannot be read or added.
+bool TrustTestCa();
 
 }  // namespace testing_support
 
@@ -80,6 +83,12 @@ namespace testing_support {
 
 // Folder of the running test program (helpers are built beside it).
 std::wstring ProgramDir();
+
+// The dummy installer (helpers/fake_installer.cpp) as built, as signed with the test CA's
+// code-signing certificate, or signed and then altered in one byte of its code (so the
+// signature no longer matches the file).
+enum class DummyProgram { Unsigned, Signed, SignedAltered };
+std::string DummyProgramBytes(DummyProgram kind);
 
 // Reads a registry value; false when it cannot be read. size is the stored byte count.
 bool ReadRegistryValue(HKEY root, const std::wstring& path, REGSAM view, const wchar_t* name,

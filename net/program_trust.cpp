@@ -1,0 +1,95 @@
+#include "net/program_trust.h"
+
+#include <softpub.h>
+#include <wintrust.h>
+
+#include "engine/manifest.h"
+#include "net/sha256.h"
+#include "system/system_dlls.h"
+
+namespace net {
+
+namespace {
+
+struct WinTrustFunctions {
+  using VerifyTrust = LONG(WINAPI*)(HWND, GUID*, LPVOID);
+  using ProvDataFromStateData = CRYPT_PROVIDER_DATA*(WINAPI*)(HANDLE);
+  using ProvSignerFromChain = CRYPT_PROVIDER_SGNR*(WINAPI*)(CRYPT_PROVIDER_DATA*, DWORD, BOOL,
+                                                            DWORD);
+  VerifyTrust verify = nullptr;
+  ProvDataFromStateData providerData = nullptr;
+  ProvSignerFromChain signer = nullptr;
+};
+
+template <typename Function>
+Function Lookup(HMODULE module, const char* name) {
+  return module == nullptr
+             ? nullptr
+             : reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+const WinTrustFunctions& WinTrust() {
+  static const WinTrustFunctions functions = [] {
+    const HMODULE wintrust = win::LoadSystemDll(L"wintrust.dll");
+    WinTrustFunctions f;
+    f.verify = Lookup<WinTrustFunctions::VerifyTrust>(wintrust, "WinVerifyTrust");
+    f.providerData =
+        Lookup<WinTrustFunctions::ProvDataFromStateData>(wintrust, "WTHelperProvDataFromStateData");
+    f.signer =
+        Lookup<WinTrustFunctions::ProvSignerFromChain>(wintrust, "WTHelperGetProvSignerFromChain");
+    return f;
+  }();
+  return functions;
+}
+
+// The signer's chain as WinVerifyTrust built it ends at a trusted root with no error but the
+// unknown revocation state this check does not ask for. Wine's Authenticode policy passes a
+// chain whose issuer is nowhere to be found (a partial chain); Windows refuses it.
+bool SignerChainIsComplete(const WinTrustFunctions& f, HANDLE stateData) {
+  if (f.providerData == nullptr || f.signer == nullptr) return false;
+  CRYPT_PROVIDER_DATA* provider = f.providerData(stateData);
+  CRYPT_PROVIDER_SGNR* signer = provider == nullptr ? nullptr : f.signer(provider, 0, FALSE, 0);
+  if (signer == nullptr || signer->pChainContext == nullptr) return false;
+  const DWORD ignored = CERT_TRUST_REVOCATION_STATUS_UNKNOWN | CERT_TRUST_IS_OFFLINE_REVOCATION;
+  return (signer->pChainContext->TrustStatus.dwErrorStatus & ~ignored) == CERT_TRUST_NO_ERROR;
+}
+
+}  // namespace
+
+bool HasTrustedSignature(HANDLE file, const std::wstring& path) {
+  const WinTrustFunctions& f = WinTrust();
+  if (f.verify == nullptr) return false;
+
+  WINTRUST_FILE_INFO fileInfo{};
+  fileInfo.cbStruct = sizeof fileInfo;
+  fileInfo.pcwszFilePath = path.c_str();
+  fileInfo.hFile = file;  // the held handle: the bytes checked are the bytes that will start
+  WINTRUST_DATA data{};
+  data.cbStruct = sizeof data;
+  data.dwUIChoice = WTD_UI_NONE;
+  data.fdwRevocationChecks = WTD_REVOKE_NONE;
+  data.dwUnionChoice = WTD_CHOICE_FILE;
+  data.pFile = &fileInfo;
+  data.dwStateAction = WTD_STATEACTION_VERIFY;
+  data.dwProvFlags = WTD_REVOCATION_CHECK_NONE | WTD_CACHE_ONLY_URL_RETRIEVAL;
+  GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
+  const HWND noWindow = static_cast<HWND>(INVALID_HANDLE_VALUE);
+  const bool trusted = f.verify(noWindow, &action, &data) == ERROR_SUCCESS &&
+                       SignerChainIsComplete(f, data.hWVTStateData);
+  data.dwStateAction = WTD_STATEACTION_CLOSE;
+  f.verify(noWindow, &action, &data);
+  return trusted;
+}
+
+win::FileHandle OpenTrustedProgram(const std::wstring& path, const std::string& expectedHash) {
+  win::FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return file;
+  const bool trusted = expectedHash.empty()
+                           ? HasTrustedSignature(file.get(), path)
+                           : engine::HashesMatch(ComputeHandleSha256(file.get()), expectedHash);
+  if (!trusted) file.reset();
+  return file;
+}
+
+}  // namespace net
