@@ -135,7 +135,8 @@ void RunInstall() {
   RunValues run = PrepareRun(manifest);
 
   const int created = SHCreateDirectoryExW(nullptr, run.installDir.c_str(), nullptr);
-  if (created != ERROR_SUCCESS && created != ERROR_ALREADY_EXISTS) {
+  if ((created != ERROR_SUCCESS && created != ERROR_ALREADY_EXISTS) ||
+      !PathIsDirectoryW(run.installDir.c_str())) {
     SetStatusText(text::kCannotCreateDirStatus);
     RestoreIdleControls();
     ShowMessageBox(text::kCannotCreateDirPrefix + win::WideToUtf8(run.installDir) +

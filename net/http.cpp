@@ -58,16 +58,10 @@ Opened OpenRequest(HINTERNET root, const std::string& url, win::InternetHandle& 
   request.reset(InternetOpenUrlW(root, win::Utf8ToWide(PercentEncodeForRequest(url)).c_str(),
                                  nullptr, 0, HttpRequestFlags(url), 0));
   if (!request) return Opened::Failed;
-  if (IsHttps(url)) {
-    // A redirect must not have left https (whatever the WinINet build does on its own). A
-    // final URL that cannot be read, longer than WinINet's own limit, proves nothing: fail.
-    wchar_t finalUrl[INTERNET_MAX_URL_LENGTH + 1] = {};
-    DWORD size = sizeof finalUrl;
-    if (!InternetQueryOptionW(request.get(), INTERNET_OPTION_URL, finalUrl, &size) ||
-        std::wcsncmp(finalUrl, L"https://", 8) != 0) {
-      request.reset();
-      return Opened::Failed;
-    }
+  // A redirect must not have left https (whatever the WinINet build does on its own).
+  if (IsHttps(url) && !FinalUrlIsHttps(request.get())) {
+    request.reset();
+    return Opened::Failed;
   }
   wchar_t status[16] = {};  // 32 bytes
   DWORD length = sizeof status;
@@ -108,6 +102,15 @@ bool ReadBody(HINTERNET request, char* buffer, DWORD bufferSize, Sink&& sink) {
 
 unsigned long HttpRequestFlags(const std::string& url) {
   return IsHttps(url) ? (kBaseFlags | INTERNET_FLAG_SECURE) : kBaseFlags;
+}
+
+bool FinalUrlIsHttps(void* request) {
+  // A final URL that cannot be read (longer than WinINet's own limit, or no URL at all) proves
+  // nothing.
+  wchar_t finalUrl[INTERNET_MAX_URL_LENGTH + 1] = {};
+  DWORD size = sizeof finalUrl;
+  return InternetQueryOptionW(request, INTERNET_OPTION_URL, finalUrl, &size) &&
+         std::wcsncmp(finalUrl, L"https://", 8) == 0;
 }
 
 std::string HttpGetToMemory(const std::string& url) {

@@ -17,4 +17,8 @@ bool HttpDownloadToFile(const std::string& url, const std::wstring& path);
 // Request flags for a URL (exposed for tests): https only for a URL starting "https://".
 unsigned long HttpRequestFlags(const std::string& url);
 
+// True when the request's final URL, after any redirects, can be read and starts "https://"
+// (exposed for tests).
+bool FinalUrlIsHttps(void* request);  // a WinINet request handle
+
 }  // namespace net

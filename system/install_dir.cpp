@@ -86,7 +86,10 @@ bool CheckInstallDir(const std::wstring& path) {
   }
   if (!OrdinaryUserMayAddTo(descriptor.get())) return false;
   const int result = SHCreateDirectoryExW(nullptr, path.c_str(), nullptr);
-  return result == ERROR_SUCCESS || result == ERROR_FILE_EXISTS || result == ERROR_ALREADY_EXISTS;
+  // "Already exists" is also the answer for a file of that name, which no file can go into.
+  return (result == ERROR_SUCCESS || result == ERROR_FILE_EXISTS ||
+          result == ERROR_ALREADY_EXISTS) &&
+         PathIsDirectoryW(path.c_str());
 }
 
 void ApplyChosenInstallDir(const std::wstring& path) {

@@ -3,6 +3,7 @@
 #include "system/uninstall_entry.h"
 
 #include <shellapi.h>
+#include <shlwapi.h>
 
 #include <cwchar>
 
@@ -71,6 +72,13 @@ bool ReadInstalledCopy(std::string& version, std::string& location) {
   return !version.empty();
 }
 
+bool IsLegacyLocation(const std::wstring& location) {
+  const bool driveAbsolute = location.size() >= 3 && location[1] == L':' && location[2] == L'\\' &&
+                             ((location[0] >= L'A' && location[0] <= L'Z') ||
+                              (location[0] >= L'a' && location[0] <= L'z'));
+  return driveAbsolute && location.back() == L'\\' && PathIsDirectoryW(location.c_str());
+}
+
 void RemoveLegacyVersion() {
   win::RegKey key;
   if (RegOpenKeyExW(HKEY_CURRENT_USER, text::kLegacyUninstallKey, 0, KEY_READ, key.put()) !=
@@ -80,8 +88,17 @@ void RemoveLegacyVersion() {
   }
   std::wstring location;
   if (!QueryText(key.get(), L"InstallLocation", 260, location)) return;
+  if (!IsLegacyLocation(location)) return;
   const std::wstring batch = location + L"_uninstall.bat";
-  ShellExecuteW(nullptr, L"open", L"explorer.exe", batch.c_str(), nullptr, SW_HIDE);
+  const DWORD attributes = GetFileAttributesW(batch.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return;
+  // By full path: a bare "explorer.exe" is looked for in the current directory first, which is
+  // usually the Downloads folder the installer was started from.
+  wchar_t windows[MAX_PATH] = {};
+  const UINT length = GetSystemWindowsDirectoryW(windows, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return;
+  const std::wstring explorer = std::wstring(windows) + L"\\explorer.exe";
+  ShellExecuteW(nullptr, L"open", explorer.c_str(), batch.c_str(), nullptr, SW_HIDE);
 }
 
 }  // namespace sys

@@ -15,7 +15,13 @@ void WriteUninstallEntry(const std::string& version, const std::string& productN
 bool ReadInstalledCopy(std::string& version, std::string& location);
 
 // Starts the legacy product's "_uninstall.bat" from its recorded location through explorer.exe,
-// hidden, without waiting. Nothing when it has no record.
+// hidden, without waiting. Nothing when it has no record, when the location is not a
+// legacy location, or when no such file is there.
 void RemoveLegacyVersion();
+
+// A recorded legacy location the installer (elevated) may start a batch file from: a
+// drive-absolute path ("X:\...") ending with "\" of an existing directory. A relative path
+// would resolve against the current directory, usually Downloads.
+bool IsLegacyLocation(const std::wstring& location);
 
 }  // namespace sys

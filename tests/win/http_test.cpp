@@ -7,6 +7,8 @@
 
 #include <chrono>
 
+#include "system/handles.h"
+#include "system/text_encoding.h"
 #include "test_support.h"
 
 namespace net {
@@ -198,6 +200,30 @@ TEST_F(HttpsTest, RedirectsAreFollowedButNeverFromHttpsToHttp) {
   EXPECT_EQ(HttpGetToMemory(httpsUrl), "");
   EXPECT_FALSE(HttpDownloadToFile(httpsUrl, dir_ + L"\\down.txt"));
   EXPECT_FALSE(FileExists(dir_ + L"\\down.txt"));
+}
+
+// Wine's WinINet follows a redirect to a URL up to about 2050 characters and gives up on a
+// longer one; what cannot be read back at all is shown on a handle that has no URL.
+TEST_F(HttpsTest, TheFinalUrlMustBeReadAndHttps) {
+  FileServer::Put("target.txt", "payload");
+  const std::string target = HttpsUrl("trusted", "target.txt");
+  struct Row {
+    std::size_t length;
+    bool followed;
+  } rows[] = {{1000, true}, {2048, true}, {2300, false}};
+  for (const Row& r : rows) {
+    const std::string longTarget = target + "?" + std::string(r.length - target.size() - 1, 'q');
+    FileServer::SetRule("far.txt", R"({"redirect":")" + longTarget + "\"}");
+    EXPECT_EQ(HttpGetToMemory(HttpsUrl("trusted", "far.txt")), r.followed ? "payload" : "")
+        << r.length;
+  }
+  win::InternetHandle root(InternetOpenW(L"test", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
+  ASSERT_TRUE(root);
+  EXPECT_FALSE(FinalUrlIsHttps(root.get()));
+  win::InternetHandle request(InternetOpenUrlW(root.get(), win::Utf8ToWide(target).c_str(),
+                                               nullptr, 0, HttpRequestFlags(target), 0));
+  ASSERT_TRUE(request);
+  EXPECT_TRUE(FinalUrlIsHttps(request.get()));
 }
 
 }  // namespace

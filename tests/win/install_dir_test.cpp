@@ -100,6 +100,15 @@ TEST(InstallDirTest, ChosenFolderIsCheckedAndStored) {
   EXPECT_EQ(boxes.boxes().size(), 2u);
   EXPECT_EQ(engine::installDir, win::WideToUtf8(fit) + "\\VERezazi2025\\");
   EXPECT_TRUE(FileExists(fit + L"\\VERezazi2025")) << "created at once when fit";
+
+  // A file where the directory would be: nothing can be installed into it.
+  const std::wstring blocked = testing_support::MakeTempDir(L"blocked");
+  testing_support::WriteFileBytes(blocked + L"\\VERezazi2025", "a file");
+  ApplyChosenInstallDir(blocked);
+  ASSERT_EQ(boxes.boxes().size(), 3u);
+  EXPECT_EQ(boxes.boxes()[2].caption, "目录不可用");
+  EXPECT_EQ(engine::installDir, win::WideToUtf8(fit) + "\\VERezazi2025\\");
+  EXPECT_FALSE(CheckInstallDir(blocked + L"\\VERezazi2025\\"));
 }
 
 }  // namespace

@@ -195,17 +195,28 @@ TEST_F(EngineTest, EmptyFileListEndsTheRunWithoutABox) {
 }
 
 TEST_F(EngineTest, InstallDirectoryThatCannotBeCreated) {
-  ServeProduct(Files(1));
   const std::wstring blocker = dir_ + L"blocker";
   WriteFileBytes(blocker, "a file where a directory should be");
-  installDir = win::WideToUtf8(blocker) + "\\sub";  // without its trailing backslash
-  RunWorker();
-  EXPECT_EQ(statusText, "无法创建安装目录，请检查权限。");
-  ASSERT_EQ(Captions(), std::vector<std::string>{"目录错误"});
-  EXPECT_EQ(boxes_->boxes()[0].text, "无法创建安装目录：" + win::WideToUtf8(blocker) +
-                                         "\\sub\\\n\n请选择其他目录或以管理员身份运行安装程序。");
-  EXPECT_EQ(installDir.back(), '\\') << "the trailing backslash is added before anything else";
-  EXPECT_FALSE(installing.load());
+  struct Row {
+    const char* name;
+    std::string dir;  // without its trailing backslash
+  } rows[] = {{"UnderAFile", win::WideToUtf8(blocker) + "\\sub"},
+              {"IsAFile", win::WideToUtf8(blocker)}};
+  for (const Row& r : rows) {
+    ServeProduct(Files(1));
+    boxes_.reset();  // the recorder of each row starts empty
+    boxes_ = std::make_unique<testing_support::MessageBoxRecorder>();
+    installDir = r.dir;
+    RunWorker();
+    EXPECT_EQ(statusText, "无法创建安装目录，请检查权限。") << r.name;
+    ASSERT_EQ(Captions(), std::vector<std::string>{"目录错误"}) << r.name;
+    EXPECT_EQ(boxes_->boxes()[0].text,
+              "无法创建安装目录：" + r.dir + "\\\n\n请选择其他目录或以管理员身份运行安装程序。")
+        << r.name;
+    EXPECT_EQ(installDir.back(), '\\') << "the trailing backslash is added before anything else";
+    EXPECT_FALSE(installing.load());
+    EXPECT_EQ(testing_support::ReadFileBytes(blocker), "a file where a directory should be") << r.name;
+  }
 }
 
 TEST_F(EngineTest, NoWindowAtStartEndsTheRunQuietly) {

@@ -56,6 +56,22 @@ TEST(Sha256Test, MissingOrLockedFileGivesEmptyText) {
   EXPECT_EQ(ComputeFileSha256(path).size(), 64u);
 }
 
+// A read that fails must not give the digest of what was read before it. Wine applies no
+// byte-range lock to reads, so the failure is staged at the first read: Linux refuses to read
+// address 0 of a process's memory file (the loop this replaces returned the digest of nothing).
+TEST(Sha256Test, AReadErrorGivesEmptyText) {
+  const std::wstring unreadable = testing_support::UnixToWinePath("/proc/self/mem");
+  HANDLE file = CreateFileW(unreadable.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  char probe[16];
+  DWORD read = 0;
+  ASSERT_FALSE(ReadFile(file, probe, sizeof probe, &read, nullptr)) << "staging: unreadable";
+  EXPECT_EQ(ComputeHandleSha256(file), "");
+  EXPECT_EQ(ComputeFileSha256(unreadable), "");
+  CloseHandle(file);
+}
+
 // Each digest releases its own context; the provider's DLL must not be unloaded and loaded
 // again for every file (a reload costs milliseconds under Wine).
 TEST(Sha256Test, TheProviderStaysLoadedBetweenDigests) {

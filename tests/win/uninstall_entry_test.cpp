@@ -116,27 +116,70 @@ TEST_F(UninstallEntryTest, WinesUninstallerListsTheEntry) {
   EXPECT_NE(list.find("Tessaro"), std::string::npos) << list;
 }
 
-TEST_F(UninstallEntryTest, LegacyUninstallerStartedThroughTheShellWithoutWaiting) {
-  const std::wstring dir = testing_support::MakeTempDir(L"legacy");
+// A legacy record whose batch file writes a marker; returns the marker's path.
+std::wstring PlantLegacyRecord(const std::wstring& dir, const std::wstring& location) {
   const std::wstring marker = dir + L"\\ran.txt";
   testing_support::WriteFileBytes(
       dir + L"\\_uninstall.bat", "@echo off\r\necho done> \"" + win::WideToUtf8(marker) + "\"\r\n");
   HKEY key = nullptr;
   RegCreateKeyExW(HKEY_CURRENT_USER, text::kLegacyUninstallKey, 0, nullptr, 0, KEY_WRITE, nullptr,
                   &key, nullptr);
-  const std::wstring location = dir + L"\\";
   RegSetValueExW(key, L"InstallLocation", 0, REG_SZ,
                  reinterpret_cast<const BYTE*>(location.c_str()),
                  static_cast<DWORD>((location.size() + 1) * sizeof(wchar_t)));
   RegCloseKey(key);
+  return marker;
+}
 
+bool AppearsWithin(const std::wstring& path, int milliseconds) {
+  for (int waited = 0; waited < milliseconds; waited += 100) {
+    if (testing_support::FileExists(path)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return testing_support::FileExists(path);
+}
+
+TEST_F(UninstallEntryTest, LegacyUninstallerStartedThroughTheShellWithoutWaiting) {
+  const std::wstring dir = testing_support::MakeTempDir(L"legacy");
+  const std::wstring marker = PlantLegacyRecord(dir, dir + L"\\");
   const auto start = std::chrono::steady_clock::now();
   RemoveLegacyVersion();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
-  for (int i = 0; i < 100 && !testing_support::FileExists(marker); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(AppearsWithin(marker, 10000)) << "the batch file ran";
+}
+
+// A relative location resolves against the current directory (usually Downloads): the batch
+// file a stranger left there must not run elevated.
+TEST_F(UninstallEntryTest, LegacyUninstallerNotStartedFromARelativeLocation) {
+  const std::wstring downloads = testing_support::MakeTempDir(L"downloads");
+  CreateDirectoryW((downloads + L"\\legacy").c_str(), nullptr);
+  const std::wstring marker = PlantLegacyRecord(downloads + L"\\legacy", L"legacy\\");
+  wchar_t previous[MAX_PATH] = {};
+  GetCurrentDirectoryW(MAX_PATH, previous);
+  SetCurrentDirectoryW(downloads.c_str());
+  RemoveLegacyVersion();
+  SetCurrentDirectoryW(previous);
+  EXPECT_FALSE(AppearsWithin(marker, 3000));
+}
+
+TEST(LegacyLocationTest, OnlyADriveAbsoluteExistingDirectoryWithItsBackslash) {
+  const std::wstring dir = testing_support::MakeTempDir(L"legacy-rules");
+  testing_support::WriteFileBytes(dir + L"\\file", "x");
+  struct Row {
+    std::wstring location;
+    bool accepted;
+  } rows[] = {{dir + L"\\", true},
+              {dir, false},                      // no trailing backslash
+              {dir + L"\\missing\\", false},     // no such directory
+              {dir + L"\\file\\", false},        // a file
+              {L"legacy\\", false},              // relative
+              {L"\\windows\\", false},           // relative to the current drive
+              {L"C:windows\\", false},           // relative to drive C's current directory
+              {L"\\\\server\\share\\", false},  // a network share
+              {L"", false}};
+  for (const Row& r : rows) {
+    EXPECT_EQ(IsLegacyLocation(r.location), r.accepted) << win::WideToUtf8(r.location);
   }
-  EXPECT_TRUE(testing_support::FileExists(marker)) << "the batch file ran";
 }
 
 }  // namespace
