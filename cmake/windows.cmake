@@ -7,8 +7,6 @@ add_compile_definitions(UNICODE _UNICODE NOMINMAX _WIN32_WINNT=0x0601)
 # GCC 12 reports false -Wrestrict overlaps inside std::string concatenation at -O2 (GCC bug
 # 105329); it would turn valid string code into build errors.
 add_compile_options(-Wno-restrict)
-# Scaled lengths are rounded to single precision: x87 would keep wider intermediates.
-add_compile_options(-msse2 -mfpmath=sse)
 # A dllimport call reads the import slot directly; GNU ld leaves the slots of a delay-import
 # library empty on i386 (binutils bug 14339), so such a call jumps to address 0. Without
 # dllimport every call goes through the library's stub, which loads the DLL on first use.

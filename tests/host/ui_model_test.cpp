@@ -62,7 +62,7 @@ struct Rect {
   }
 };
 
-TEST(LayoutTest, RectanglesAtThreeScales) {
+TEST(LayoutTest, RectanglesAtFourScales) {
   struct Row {
     float scale;
     int width, height, expanded, corner;
@@ -94,6 +94,20 @@ TEST(LayoutTest, RectanglesAtThreeScales) {
        {150, 256, 300, 7},
        {70, 406, 350, 45},
        {82, 406, 325, 45}},
+      // 112 dpi: 480 * (112/96) is 560 in single precision; wider intermediates give 559.
+      {112.0f / 96.0f,
+       560,
+       355,
+       454,
+       11,
+       {514, 0, 46, 35},
+       {175, 204, 210, 46},
+       {198, 268, 233, 23},
+       {401, 378, 93, 42},
+       {233, 309, 93, 35},
+       {140, 239, 280, 7},
+       {66, 378, 326, 42},
+       {77, 378, 303, 42}},
       {1.5f,
        720,
        457,
