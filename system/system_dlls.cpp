@@ -13,6 +13,18 @@ FARPROC WINAPI LoadDelayedFromSystem(unsigned notification, PDelayLoadInfo info)
       LoadLibraryExA(info->szDll, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
 }
 
+// System DLLs that other system DLLs load by bare name when they first need them (GDI+ its
+// imaging codecs, WinINet and WinTrust their crypto, name lookup and TLS helpers, the window
+// its theme).
+// Wine resolves such loads in the ordinary search order, program folder first, whatever the
+// process has set; a module already in the process is found by its name instead. Loaded from
+// the system directory before anything asks for them, dependencies before their users.
+constexpr const wchar_t* kLoadedByNameLater[] = {
+    L"msimg32.dll",  L"uxtheme.dll",  L"propsys.dll",  L"dbghelp.dll",  L"mpr.dll",
+    L"bcrypt.dll",   L"rsaenh.dll",   L"crypt32.dll",  L"windowscodecs.dll", L"iphlpapi.dll",
+    L"dnsapi.dll",   L"netapi32.dll", L"secur32.dll",  L"schannel.dll", L"kerberos.dll",
+    L"msv1_0.dll"};
+
 }  // namespace
 
 void RestrictDllSearchToSystem() {
@@ -21,6 +33,7 @@ void RestrictDllSearchToSystem() {
           GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")))) {
     setDirs(LOAD_LIBRARY_SEARCH_SYSTEM32);
   }
+  for (const wchar_t* name : kLoadedByNameLater) LoadSystemDll(name);
 }
 
 HMODULE LoadSystemDll(const wchar_t* name) {

@@ -53,6 +53,24 @@ def set_runtimes_present():
          "/t", "REG_DWORD", "/d", "10000000", "/f")
 
 
+def set_runtimes_missing():
+    """No registry mark of .NET 4.8, WebView2 or the VSTO runtime: every runtime installer runs."""
+    reg_delete(r"HKLM\SOFTWARE\Microsoft\NET Framework Setup\NDP\v4\Full")
+    webview = r"Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
+    for root in ("HKLM", "HKCU"):
+        for node in ("", "WOW6432Node\\"):
+            reg_delete(root + r"\SOFTWARE\%s%s" % (node, webview))
+            reg_delete(root + r"\SOFTWARE\%sMicrosoft\VSTO Runtime Setup" % node)
+
+
+def trust_test_ca(build_dir):
+    """Trusts the build's throwaway test CA in this prefix: the demo product's VSTO runtime is
+    signed under it (tests/win/helpers/trust_root.cpp)."""
+    helper = os.path.join(build_dir, "tests", "win", "trust_root.exe")
+    der = os.path.join(build_dir, "certs", "ca.der")
+    captured(["wine", helper, der], check=True)
+
+
 def install_dir_unix():
     """Where the default install directory lives in this prefix (read through Wine)."""
     out = wine("cmd", "/c", "echo", "%APPDATA%").strip().splitlines()[-1]
@@ -95,9 +113,13 @@ class FileServer:
 class Installer:
     """One run of the installer exe under Wine."""
 
-    def __init__(self, exe, cwd=None, preexec_fn=None):
-        self.process = subprocess.Popen(["wine", exe], cwd=cwd, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL, preexec_fn=preexec_fn)
+    def __init__(self, exe, cwd=None, preexec_fn=None, env=None, log=None):
+        """env: extra environment variables; log: a file for Wine's output (else discarded)."""
+        ensure_wineserver()
+        self.log = open(log, "wb") if log else subprocess.DEVNULL
+        self.process = subprocess.Popen(["wine", exe], cwd=cwd, stdout=self.log,
+                                        stderr=self.log, preexec_fn=preexec_fn,
+                                        env=dict(os.environ, **(env or {})))
         self.window = find_window("^%s$" % TITLE, timeout=30)
 
     def geometry(self):
@@ -126,6 +148,8 @@ class Installer:
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
+        if self.log != subprocess.DEVNULL:
+            self.log.close()
         # The next run must not find this run's window while X is still taking it away.
         deadline = time.time() + 10
         while time.time() < deadline and run("xdotool", "search", "--onlyvisible", "--name",

@@ -2,6 +2,7 @@
 Clicks at the element rectangles, answers message boxes by caption, checks pixels and then
 the machine. Screenshots of one full run are kept in the artefacts folder."""
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -15,6 +16,7 @@ import installer_driver as d  # noqa: E402
 BUILD = os.environ["TESSARO_BUILD_DIR"]
 EXE = os.path.join(BUILD, "TessaroInstaller.exe")
 STUB = os.path.join(BUILD, "tests", "win", "fake_installer.exe")
+SIGNED_STUB = os.path.join(BUILD, "tests", "win", "fake_installer_signed.exe")
 WORK = os.path.join(BUILD, "e2e")
 ARTEFACTS = os.path.join(WORK, "screenshots")
 GREEN, GREY, RED, WHITE = 0xFF07C160, 0xFFC8C8C8, 0xFFE81123, 0xFFFFFFFF
@@ -22,6 +24,12 @@ PRODUCT_PATHS = ["MicrosoftEdgeWebview2Setup.exe", "Uninstall.exe", "VERezazi202
                  "VERezazi2025.PPT.vsto", "VERezazi2025.Word.vsto", "ZEVoduru.exe",
                  "ZEVoduruStart.pptx", "docs/说明书.txt", "fonts/TessaroSans.ttf", "logo.ico",
                  "ndp48-web.exe", "x64/lib/helper.dll"]
+
+
+def make_product():
+    """The demo product in WORK/served; its VSTO runtime is signed by the test CA."""
+    subprocess.run([os.path.join(ROOT, "tools", "make-demo-product"), os.path.join(WORK, "served"),
+                    STUB, "--vsto-stub", SIGNED_STUB], check=True, capture_output=True)
 
 
 def set_dpi(dpi):
@@ -40,16 +48,15 @@ class WindowTestCase(unittest.TestCase):
     def setUpClass(cls):
         os.makedirs(ARTEFACTS, exist_ok=True)
         set_dpi(96)
+        d.trust_test_ca(BUILD)
 
-    def start(self, rules=None, fresh=True):
+    def start(self, rules=None, fresh=True, exe=EXE, **installer_args):
         if fresh:
             d.reg_delete(r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\VERezazi2025")
-        served = os.path.join(WORK, "served")
-        subprocess.run([os.path.join(ROOT, "tools", "make-demo-product"), served, STUB],
-                       check=True, capture_output=True)
-        self.server = d.FileServer(served, rules=rules)
+        make_product()
+        self.server = d.FileServer(os.path.join(WORK, "served"), rules=rules)
         self.addCleanup(self.server.stop)
-        app = d.Installer(EXE)
+        app = d.Installer(exe, **installer_args)
         self.addCleanup(app.kill)
         return app
 
@@ -191,7 +198,7 @@ class InstallerWindowTest(WindowTestCase):
         app.click(240, 195)
         time.sleep(2.5)
         app.click(460, 15)
-        self.assertIsNotNone(app.wait_exit(15), "the process ends")
+        self.assertEqual(app.wait_exit(15), 0, "the process ends, the worker still running")
         self.assertIsNone(d.find_window("^(下载错误|警告|安装成功)$", timeout=2, required=False))
         self.server.stop()
         self.doCleanups()
@@ -247,10 +254,8 @@ class FaultSurvivalTest(WindowTestCase):
         target = d.install_dir_unix()
         shutil.rmtree(target, ignore_errors=True)
         os.makedirs(target)
-        served = os.path.join(WORK, "served")
-        subprocess.run([os.path.join(ROOT, "tools", "make-demo-product"), served, STUB],
-                       check=True, capture_output=True)
-        release = os.path.join(served, "1.0.0.6")
+        make_product()
+        release = os.path.join(WORK, "served", "1.0.0.6")
         sizes = {p: os.path.getsize(os.path.join(release, p)) for p in PRODUCT_PATHS}
         # Room for every file but one as large as the font; the runtimes count as present so
         # that nothing else is written there.
@@ -268,6 +273,123 @@ class FaultSurvivalTest(WindowTestCase):
         errors = release_check(target)
         self.assertEqual(len(errors), 1, errors)
         self.assertTrue(errors[0].endswith(": missing in " + target), errors)
+
+
+# Loaded from KnownDLLs on every supported Windows: no file beside a program can stand in.
+KNOWN_DLLS = {"kernel32", "user32", "gdi32", "advapi32", "msvcrt", "ole32", "oleaut32",
+              "shell32", "shlwapi", "comdlg32", "imm32", "rpcrt4", "sechost", "ws2_32",
+              "setupapi", "psapi", "normaliz", "nsi", "wldap32", "imagehlp", "msctf", "clbcatq",
+              "difxapi", "ntdll", "kernelbase"}
+# Wine resolves its own system DLLs' dependencies (msvcrt on ucrtbase, gdi32 on zlib1, user32 on
+# version, ole32 on combase, shlwapi on shcore; win32u and the display driver underneath) with
+# the ordinary search order while the process starts, before any of the program's code runs.
+# Windows has no such dependencies or maps them from KnownDLLs, so no program can, or needs to,
+# keep these from its folder; they are left out of the planting.
+WINE_STARTUP_DEPENDENCIES = {"ucrtbase", "zlib1", "version", "combase", "shcore", "win32u",
+                             "winex11.drv"}
+
+
+def loaded_dlls(log_path, exe_name):
+    """Names (lower case, without ".dll") of the DLLs that Wine's "+pid,+loaddll" log shows the
+    process of exe_name loading."""
+    with open(log_path, encoding="utf-8", errors="replace") as f:
+        text = f.read()
+    loads = re.findall(r'^([0-9a-f]{4}):[0-9a-f]{4}:trace:loaddll:\S+ Loaded L"([^"]+)"', text,
+                       re.M | re.I)
+    pids = {pid for pid, path in loads if path.lower().endswith("\\" + exe_name.lower())}
+    names = set()
+    for pid, path in loads:
+        base = path.replace("\\\\", "\\").split("\\")[-1].lower()
+        if pid in pids and base.endswith(".dll"):
+            names.add(base[:-4])
+    return names
+
+
+def build_planted_dlls(folder, names):
+    """Writes NAME.dll into folder for each name: tests/e2e/planted_dll.c exporting every name
+    mingw-w64's import library of the real DLL lists."""
+    obj = os.path.join(folder, "planted_dll.o")
+    subprocess.run(["i686-w64-mingw32-gcc", "-O2", "-c", os.path.join(ROOT, "tests", "e2e",
+                    "planted_dll.c"), "-o", obj], check=True)
+    for name in names:
+        exports = set()
+        import_lib = "/usr/i686-w64-mingw32/lib/lib%s.a" % name
+        if os.path.exists(import_lib):
+            symbols = d.run("i686-w64-mingw32-nm", import_lib)
+            exports = set(re.findall(r"__imp__([A-Za-z_][A-Za-z0-9_]*?)(?:@\d+)?$", symbols, re.M))
+        exports -= {"PlantedStub", "DllMain"}
+        def_file = os.path.join(folder, name + ".def")
+        with open(def_file, "w") as f:
+            f.write("LIBRARY %s.dll\nEXPORTS\n" % name)
+            f.writelines("  %s=PlantedStub\n" % e for e in sorted(exports))
+        subprocess.run(["i686-w64-mingw32-gcc", "-shared", "-static-libgcc", "-o",
+                        os.path.join(folder, name + ".dll"), obj, def_file], check=True)
+        os.remove(def_file)
+    os.remove(obj)
+
+
+class PlantedDllTest(WindowTestCase):
+    """The installer started from a Downloads folder in which someone left a DLL under every
+    name the installer loads, with Wine told to prefer such DLLs (as Windows does for every DLL
+    outside KnownDLLs)."""
+
+    def install(self, folder, env, log=None):
+        d.set_runtimes_missing()  # the runtime installers run, the VSTO one after its signature
+        app = self.start(exe=os.path.join(folder, "TessaroInstaller.exe"), cwd=folder, env=env,
+                         log=log)
+        self.wait_enabled(app)
+        app.click(240, 195)
+        d.answer_box("安装成功", timeout=120)
+        app.click(460, 15)
+        self.assertEqual(app.wait_exit(15), 0)
+        self.server.stop()
+        self.doCleanups()
+
+    def test_no_dll_is_loaded_from_the_programs_folder(self):
+        downloads = os.path.join(WORK, "downloads")
+        shutil.rmtree(downloads, ignore_errors=True)
+        os.makedirs(downloads)
+        shutil.copy(EXE, downloads)
+        shutil.copy(os.path.join(BUILD, "tests", "win", "plain_loader.exe"), downloads)
+
+        # Which DLLs does a whole install load?
+        log = os.path.join(WORK, "loaddll.log")
+        self.install(downloads, {"WINEDEBUG": "+pid,+loaddll"}, log)
+        names = loaded_dlls(log, "TessaroInstaller.exe") - KNOWN_DLLS - WINE_STARTUP_DEPENDENCIES
+        for expected in ("wininet", "gdiplus", "dwmapi", "wintrust", "crypt32"):
+            self.assertIn(expected, names)
+        build_planted_dlls(downloads, sorted(names))
+        overrides = {"WINEDLLOVERRIDES": ",".join(sorted(names)) + "=n,b;mscoree,mshtml="}
+
+        # The test can fail: a program that loads by bare name picks the planted DLLs up.
+        subprocess.run(["wine", os.path.join(downloads, "plain_loader.exe"), "wininet.dll",
+                        "gdiplus.dll"], env=dict(os.environ, **overrides), cwd=downloads,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        markers = sorted(f for f in os.listdir(downloads) if f.endswith(".loaded"))
+        self.assertEqual(markers, ["gdiplus.dll.loaded", "wininet.dll.loaded"])
+        for marker in markers:
+            os.remove(os.path.join(downloads, marker))
+
+        # The installer: a whole install completes and loads none of them.
+        self.install(downloads, overrides)
+        self.assertEqual([f for f in os.listdir(downloads) if f.endswith(".loaded")], [])
+
+    def test_a_system_dll_that_cannot_be_loaded_is_a_clear_failure(self):
+        # No GDI+: a plain box before any window, exit code 1.
+        env = dict(os.environ, WINEDLLOVERRIDES="gdiplus=;mscoree,mshtml=")
+        process = subprocess.Popen(["wine", EXE], env=env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: process.poll() is None and process.kill())
+        box = d.find_window("^无法启动$", timeout=30)
+        self.assertIsNone(d.find_window("^%s$" % d.TITLE, timeout=1, required=False))
+        d.answer_box("无法启动")
+        self.assertEqual(process.wait(timeout=15), 1)
+        self.assertTrue(box)
+
+        # No WinINet: the manifest cannot be fetched, as with no network.
+        app = self.start(env={"WINEDLLOVERRIDES": "wininet=;mscoree,mshtml="})
+        d.answer_box("网络错误", timeout=30)
+        self.assertEqual(self.server.log(), [], "nothing reached the server")
 
 
 if __name__ == "__main__":
