@@ -2,6 +2,8 @@
 
 #include <delayimp.h>
 
+#include <string>
+
 namespace win {
 namespace {
 
@@ -9,8 +11,9 @@ namespace {
 // directory instead, whatever the process's search order is.
 FARPROC WINAPI LoadDelayedFromSystem(unsigned notification, PDelayLoadInfo info) {
   if (notification != dliNotePreLoadLibrary) return nullptr;
-  return reinterpret_cast<FARPROC>(
-      LoadLibraryExA(info->szDll, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
+  wchar_t name[MAX_PATH] = {};
+  if (MultiByteToWideChar(CP_ACP, 0, info->szDll, -1, name, MAX_PATH) == 0) return nullptr;
+  return reinterpret_cast<FARPROC>(LoadSystemDll(name));
 }
 
 // System DLLs that other system DLLs load by bare name when they first need them (GDI+ its
@@ -37,7 +40,15 @@ void RestrictDllSearchToSystem() {
 }
 
 HMODULE LoadSystemDll(const wchar_t* name) {
-  return LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  const HMODULE module = LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (module != nullptr || GetLastError() != ERROR_INVALID_PARAMETER) return module;
+  // Windows 7 without update KB2533623 knows no search flags: name the file in the system
+  // directory, and have its own dependencies looked for there first.
+  wchar_t directory[MAX_PATH] = {};
+  const UINT length = GetSystemDirectoryW(directory, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return nullptr;
+  const std::wstring path = std::wstring(directory) + L"\\" + name;
+  return LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
 }  // namespace win
