@@ -20,7 +20,7 @@ set(TESSARO_WIN_SOURCES
   engine/installer_state.cpp engine/message_box.cpp engine/startup_fetch.cpp
   engine/install_worker.cpp engine/integration.cpp engine/prerequisites.cpp
   net/http.cpp net/sha256.cpp net/program_trust.cpp
-  system/system_dlls.cpp system/text_encoding.cpp system/addin_registration.cpp system/uninstall_entry.cpp
+  system/system_dlls.cpp system/file_tree.cpp system/text_encoding.cpp system/addin_registration.cpp system/uninstall_entry.cpp
   system/office_processes.cpp system/fonts.cpp system/shortcuts.cpp system/install_dir.cpp
   ui/element_drawing.cpp ui/element_factory.cpp ui/window.cpp ui/paint.cpp ui/window_proc.cpp)
 

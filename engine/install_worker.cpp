@@ -15,6 +15,7 @@
 #include "net/random.h"
 #include "net/sha256.h"
 #include "net/url_template.h"
+#include "system/file_tree.h"
 #include "system/text_encoding.h"
 
 namespace engine {
@@ -79,13 +80,46 @@ bool CheckExistingFiles(const RunValues& run, const std::vector<FileEntry>& file
   return true;
 }
 
+std::wstring StagingFolderOf(const RunValues& run) {
+  return run.installDir + win::Utf8ToWide(kStagingFolder);
+}
+
+std::wstring StagedPathOf(const RunValues& run, const FileEntry& entry) {
+  return StagingFolderOf(run) + L'\\' + win::Utf8ToWide(entry.path);
+}
+
+// Replaces each target with its staged download, once per path (a later entry for the same
+// path downloaded over the earlier one). A move is a rename inside the install directory's
+// volume: a target is the old file or the new one, never part of either. Returns how many
+// targets could not be replaced; each is reported like a failed download and keeps its
+// earlier version.
+int MoveStagedFilesIntoPlace(const RunValues& run, const std::vector<const FileEntry*>& staged) {
+  int failed = 0;
+  for (const FileEntry* entry : staged) {
+    const std::wstring from = StagedPathOf(run, *entry);
+    if (GetFileAttributesW(from.c_str()) == INVALID_FILE_ATTRIBUTES) continue;  // moved already
+    const std::wstring target = TargetOf(run, *entry);
+    if (!sys::CreateParentFolders(target) ||
+        !MoveFileExW(from.c_str(), target.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      SetStatusText(text::kDownloadFailed + entry->path);
+      ++failed;
+    }
+  }
+  return failed;
+}
+
 enum class DownloadEnd { Completed, Aborted, Quit };
 
-// Download phase (progress 50 to 75), with verification and the failure thresholds.
+// Download phase (progress 50 to 75), with verification and the failure thresholds. Every
+// download lands in the staging folder and is verified there; the targets change only when
+// the phase completes, so an aborted, closed or killed run leaves the earlier installation
+// whole.
 DownloadEnd DownloadMissingFiles(const RunValues& run, const std::vector<FileEntry>& toDownload) {
   const std::size_t m = toDownload.size();
   int succeeded = 0;
   int failed = 0;
+  std::vector<const FileEntry*> staged;
   for (const FileEntry& entry : toDownload) {
     if (quitRequested.load()) return DownloadEnd::Quit;
     if (succeeded > 0 && succeeded % 20 == 0) {
@@ -93,20 +127,19 @@ DownloadEnd DownloadMissingFiles(const RunValues& run, const std::vector<FileEnt
     } else {
       SetStatusText(text::kDownloading + entry.path);
     }
-    const std::wstring target = TargetOf(run, entry);
-    const std::size_t slash = target.rfind(L'\\');
-    if (slash != std::wstring::npos) {
-      SHCreateDirectoryExW(nullptr, target.substr(0, slash).c_str(), nullptr);
-    }
-    bool ok = net::HttpDownloadToFile(entry.url, target);
+    const std::wstring stagedPath = StagedPathOf(run, entry);
+    sys::CreateParentFolders(stagedPath);
+    bool ok = net::HttpDownloadToFile(entry.url, stagedPath);
     if (!ok) {
       SetStatusText(text::kDownloadFailed + entry.path);
-    } else if (!entry.hash.empty() && !HashesMatch(net::ComputeFileSha256(target), entry.hash)) {
+    } else if (!entry.hash.empty() &&
+               !HashesMatch(net::ComputeFileSha256(stagedPath), entry.hash)) {
       SetStatusText(text::kVerifyFailed + entry.path);
-      DeleteFileW(target.c_str());
+      DeleteFileW(stagedPath.c_str());
       ok = false;
     }
     if (ok) {
+      staged.push_back(&entry);
       ++succeeded;
       SetProgress(50 + static_cast<int>(succeeded * 25 / static_cast<int>(m)));
       continue;
@@ -119,7 +152,8 @@ DownloadEnd DownloadMissingFiles(const RunValues& run, const std::vector<FileEnt
       return DownloadEnd::Aborted;
     }
   }
-  if (failed >= 1 && failed <= 5) {
+  failed += MoveStagedFilesIntoPlace(run, staged);
+  if (failed >= 1) {
     ShowMessageBox(text::kSomeFailedPrefix + std::to_string(failed) + text::kSomeFailedSuffix,
                    text::kWarningCaption, MB_ICONWARNING);
   }
@@ -151,9 +185,13 @@ void RunInstall() {
     RestoreIdleControls();
     return;
   }
+  // What an interrupted run left in the staging folder is not installed and not trusted.
+  sys::RemoveTree(StagingFolderOf(run));
   std::vector<FileEntry> toDownload;
   if (!CheckExistingFiles(run, files, toDownload)) return;  // the process is ending
-  if (DownloadMissingFiles(run, toDownload) != DownloadEnd::Completed) return;
+  const DownloadEnd end = DownloadMissingFiles(run, toDownload);
+  sys::RemoveTree(StagingFolderOf(run));
+  if (end != DownloadEnd::Completed) return;
   RunIntegration(run);
 }
 

@@ -16,6 +16,8 @@ bool IsParentComponent(std::string_view component) {
   return component.find_first_not_of(". ") == std::string_view::npos;
 }
 
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
 }  // namespace
 
 std::string ManifestValue(std::string_view text, std::string_view key) {
@@ -95,8 +97,31 @@ std::string UnescapeJsonText(std::string_view raw) {
   return out;
 }
 
+bool IsInStagingFolder(std::string_view path) {
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t sep = path.find('\\', start);
+    if (sep == std::string_view::npos) sep = path.size();
+    std::string_view component = path.substr(start, sep - start);
+    start = sep + 1;
+    if (component.empty() || component == ".") continue;
+    // Windows trims trailing dots and blanks from a name: ".tessaro-staging. " is the folder.
+    while (!component.empty() && (component.back() == '.' || component.back() == ' ')) {
+      component.remove_suffix(1);
+    }
+    const std::string_view folder = kStagingFolder;
+    if (component.size() != folder.size()) return false;
+    for (std::size_t i = 0; i < folder.size(); ++i) {
+      if (AsciiLower(component[i]) != folder[i]) return false;
+    }
+    return true;
+  }
+  return false;
+}
+
 bool IsInstallRelativePath(std::string_view path) {
-  if (path.empty() || path.front() == '\\' || path.find(':') != std::string_view::npos) {
+  if (path.empty() || path.front() == '\\' || path.find(':') != std::string_view::npos ||
+      IsInStagingFolder(path)) {
     return false;
   }
   std::size_t start = 0;
@@ -108,8 +133,6 @@ bool IsInstallRelativePath(std::string_view path) {
   }
   return true;
 }
-
-static char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 bool HashesMatch(std::string_view digest, std::string_view expected) {
   if (digest.size() != expected.size()) return false;

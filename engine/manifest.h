@@ -23,9 +23,18 @@ std::string ManifestValue(std::string_view text, std::string_view key);
 // Resolves the backslash escapes of a quoted value's body; "\u" escapes are dropped.
 std::string UnescapeJsonText(std::string_view raw);
 
+// The folder inside the install directory where a run's downloads wait until the download
+// phase has completed; only then do they replace their targets.
+inline constexpr char kStagingFolder[] = ".tessaro-staging";
+
 // True when a manifest path (already with "\" separators) names a place inside the install
-// directory: not empty, not rooted or UNC, no drive or stream ":" and no ".." component.
+// directory: not empty, not rooted or UNC, no drive or stream ":", no ".." component, and not
+// inside the staging folder (which belongs to the installer, never to the product).
 bool IsInstallRelativePath(std::string_view path);
+
+// True when the path's first named component is the staging folder (ASCII case ignored, and
+// trailing dots and blanks, as Windows ignores them).
+bool IsInStagingFolder(std::string_view path);
 
 // True when a digest equals a manifest "hash", ignoring ASCII letter case; an empty digest
 // matches only an empty hash.

@@ -8,6 +8,7 @@ import subprocess
 import sys
 import time
 import unittest
+from urllib.parse import unquote
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
@@ -234,18 +235,20 @@ class FaultSurvivalTest(WindowTestCase):
         d.answer_box("下载错误", timeout=90)
         app.hover(12, 12)
         self.assertTrue(d.close_to(app.pixel(240, 195), GREEN), "the install button is back")
-        kept = sorted(os.listdir(target))
+        # Downloads wait in the staging folder until the phase completes: an aborted fresh
+        # install leaves no product file, half-written or whole, and no staging folder.
+        left = [os.path.relpath(os.path.join(top, f), target)
+                for top, _, names in os.walk(target) for f in names]
+        self.assertEqual(left, [])
 
         served = os.path.join(WORK, "served")
         self.server = d.FileServer(served)
         self.addCleanup(self.server.stop)
         app.click(240, 195)
         d.answer_box("安装成功", timeout=90)
-        fetched = [path for _, _, path in self.server.log() if path.startswith("/1.0.0.6/")]
-        self.assertLess(len(fetched), len(PRODUCT_PATHS), "current files are skipped")
-        for name in kept:
-            if os.path.isfile(os.path.join(target, name)):
-                self.assertNotIn("/1.0.0.6/" + name, fetched)
+        fetched = sorted(unquote(path) for _, _, path in self.server.log()
+                         if unquote(path)[len("/1.0.0.6/"):] in PRODUCT_PATHS)
+        self.assertEqual(fetched, sorted("/1.0.0.6/" + p for p in PRODUCT_PATHS))
         self.assertEqual(release_check(target), [])
 
     def test_disk_full_is_a_failed_download_not_a_success(self):

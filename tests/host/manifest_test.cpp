@@ -202,7 +202,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, InstallRelativePathTest,
                                          PathCase{"\\\\srv\\s", false}, PathCase{"C:a", false},
                                          PathCase{"a:b", false}, PathCase{"..", false},
                                          PathCase{"a\\..", false}, PathCase{"a\\.. \\b", false},
-                                         PathCase{"...\\b", false}));
+                                         PathCase{"...\\b", false},
+                                         // the installer's staging folder, however written
+                                         PathCase{".tessaro-staging\\a.dll", false},
+                                         PathCase{".\\.Tessaro-Staging\\a", false},
+                                         PathCase{".tessaro-staging. \\a", false},
+                                         PathCase{".tessaro-staging", false},
+                                         PathCase{"sub\\.tessaro-staging\\a", true},
+                                         PathCase{".tessaro-stagingx\\a", true}));
 
 }  // namespace
 }  // namespace engine

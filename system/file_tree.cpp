@@ -1,0 +1,48 @@
+#include "system/file_tree.h"
+
+#include <windows.h>
+#include <shlobj.h>
+#include <shlwapi.h>
+
+#include "system/handles.h"
+
+namespace sys {
+
+bool CreateParentFolders(const std::wstring& path) {
+  const std::size_t slash = path.rfind(L'\\');
+  if (slash == std::wstring::npos) return false;
+  const std::wstring folder = path.substr(0, slash);
+  SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+  return PathIsDirectoryW(folder.c_str()) != FALSE;
+}
+
+bool RemoveTree(const std::wstring& dir) {
+  std::wstring base = dir;
+  while (!base.empty() && base.back() == L'\\') base.pop_back();
+  const DWORD attributes = GetFileAttributesW(base.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_FILE_NOT_FOUND ||
+                                                    GetLastError() == ERROR_PATH_NOT_FOUND;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+      (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    WIN32_FIND_DATAW found;
+    win::FindHandle search(FindFirstFileW((base + L"\\*").c_str(), &found));
+    if (search) {
+      do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        RemoveTree(base + L'\\' + name);
+      } while (FindNextFileW(search.get(), &found));
+    }
+    search.reset();
+    SetFileAttributesW(base.c_str(), FILE_ATTRIBUTE_NORMAL);
+    RemoveDirectoryW(base.c_str());
+  } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    RemoveDirectoryW(base.c_str());  // a link: only the link goes
+  } else {
+    SetFileAttributesW(base.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(base.c_str());
+  }
+  return GetFileAttributesW(base.c_str()) == INVALID_FILE_ATTRIBUTES;
+}
+
+}  // namespace sys

@@ -1,0 +1,14 @@
+// Folder operations of a run: its staging folder is created on demand and removed whole.
+#pragma once
+#include <string>
+
+namespace sys {
+
+// Creates the folder that will hold path (and its parents); true when it exists afterwards.
+bool CreateParentFolders(const std::wstring& path);
+
+// Deletes dir and everything below it (read-only files too); true when nothing of it is left.
+// Links to folders are removed, never followed.
+bool RemoveTree(const std::wstring& dir);
+
+}  // namespace sys
