@@ -13,6 +13,7 @@ Keeps a request log and applies per-path fault rules. Control endpoints under /_
 Rule keys (all optional): status (answer with it), fail (apply the rule only to the first N
 requests, then serve normally), truncate (send only N body bytes of a full Content-Length, then
 close), reset (send N body bytes, then reset the connection), delay (seconds before answering),
+rate (send the body at about N bytes per second),
 empty (200 with an empty body), extra (declare N more bytes than the body has, then close),
 nolength (no Content-Length; the body ends when the connection closes), redirect (Location for
 a 301), body (serve this text instead of the file).
@@ -141,6 +142,8 @@ class Handler(BaseHTTPRequestHandler):
             return self.cut(data, len(data), rule["reset"], reset=True)
         if rule and "extra" in rule:
             return self.cut(data, len(data) + rule["extra"], len(data), reset=False)
+        if rule and "rate" in rule:
+            return self.trickle(data, rule["rate"])
         if rule and rule.get("nolength"):
             self.send_response(200)
             self.send_header("Connection", "close")
@@ -149,6 +152,16 @@ class Handler(BaseHTTPRequestHandler):
             self.close_connection = True
             return
         self.answer(200, data)
+
+    def trickle(self, data, rate):
+        """The whole body at about rate bytes per second, in 4 KiB pieces: a slow network."""
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        for start in range(0, len(data), 4096):
+            self.wfile.write(data[start:start + 4096])
+            self.wfile.flush()
+            time.sleep(4096 / rate)
 
     def cut(self, data, declared, sent, reset):
         self.send_response(200)

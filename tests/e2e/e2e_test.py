@@ -251,6 +251,72 @@ class FaultSurvivalTest(WindowTestCase):
         self.assertEqual(fetched, sorted("/1.0.0.6/" + p for p in PRODUCT_PATHS))
         self.assertEqual(release_check(target), [])
 
+    def test_update_killed_at_several_points_leaves_whole_files(self):
+        """Version A installed, version B (five files changed) served slowly, the installer
+        killed with SIGKILL at several points of the update: every target is a whole file of A
+        or of B; the next run completes B."""
+        target = d.install_dir_unix()
+        shutil.rmtree(target, ignore_errors=True)
+        app = self.start()
+        self.wait_enabled(app)
+        app.click(240, 195)
+        d.answer_box("安装成功", timeout=120)
+        app.click(460, 15)
+        self.assertEqual(app.wait_exit(15), 0)
+        self.server.stop()
+        self.doCleanups()
+
+        changed = ["VERezazi2025.Excel.vsto", "VERezazi2025.Word.vsto", "ZEVoduruStart.pptx",
+                   "docs/说明书.txt", "x64/lib/helper.dll"]
+        release = os.path.join(WORK, "served", "1.0.0.6")
+        version_a = {p: open(os.path.join(release, p), "rb").read() for p in changed}
+        # Large enough that a slow transfer (48 KiB at 32 KiB/s) is under way at a kill point.
+        version_b = {p: (version_a[p] + b"\nversion B\n" * 5000)[:49152] for p in changed}
+
+        def serve_b(slow):
+            make_product()
+            for p in changed:
+                with open(os.path.join(release, p), "wb") as f:
+                    f.write(version_b[p])
+            made = subprocess.run([os.path.join(ROOT, "build", "host", "tessaro-release"), "make",
+                                   release, "--version", "1.0.0.6", "--vsto",
+                                   "[host][vision]/vstor_redist.exe"],
+                                  capture_output=True, check=True)
+            with open(os.path.join(WORK, "served", "install.json"), "wb") as f:
+                f.write(made.stdout)
+            rules = {"/1.0.0.6/" + p: {"rate": 32768} for p in changed} if slow else None
+            self.server = d.FileServer(os.path.join(WORK, "served"), rules=rules)
+            self.addCleanup(self.server.stop)
+            app = d.Installer(EXE)
+            self.addCleanup(app.kill)
+            return app
+
+        kill_points = [1.0, 3.5, 6.0]
+        for seconds in kill_points:
+            app = serve_b(slow=True)
+            self.wait_enabled(app)
+            app.click(240, 195)
+            time.sleep(seconds)
+            app.kill()  # SIGKILL, then waits for the window to go
+            self.assertIsNone(d.find_window("^%s$" % d.TITLE, timeout=1, required=False))
+            for p in changed:
+                held = open(os.path.join(target, p), "rb").read()
+                self.assertTrue(held in (version_a[p], version_b[p]),
+                                "%s after %ss: %d bytes, neither A nor B" % (p, seconds, len(held)))
+            self.server.stop()
+            self.doCleanups()
+
+        app = serve_b(slow=False)
+        self.wait_enabled(app)
+        app.click(240, 195)
+        d.answer_box("安装成功", timeout=120)
+        self.assertEqual(release_check(target), [])
+        for p in changed:
+            self.assertEqual(open(os.path.join(target, p), "rb").read(), version_b[p])
+        self.assertFalse(os.path.exists(os.path.join(target, ".tessaro-staging")))
+        print("\nupdate killed at %d points: %s s after the install click"
+              % (len(kill_points), ", ".join(map(str, kill_points))), file=sys.stderr)
+
     def test_disk_full_is_a_failed_download_not_a_success(self):
         if os.geteuid() != 0:
             self.skipTest("mounting the small disk needs root")
