@@ -129,11 +129,11 @@ DownloadEnd DownloadMissingFiles(const RunValues& run, const std::vector<FileEnt
     }
     const std::wstring stagedPath = StagedPathOf(run, entry);
     sys::CreateParentFolders(stagedPath);
-    bool ok = net::HttpDownloadToFile(entry.url, stagedPath);
+    std::string digest;  // of the bytes as they were written
+    bool ok = net::HttpDownloadToFile(entry.url, stagedPath, &digest);
     if (!ok) {
       SetStatusText(text::kDownloadFailed + entry.path);
-    } else if (!entry.hash.empty() &&
-               !HashesMatch(net::ComputeFileSha256(stagedPath), entry.hash)) {
+    } else if (!entry.hash.empty() && !HashesMatch(digest, entry.hash)) {
       SetStatusText(text::kVerifyFailed + entry.path);
       DeleteFileW(stagedPath.c_str());
       ok = false;

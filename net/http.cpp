@@ -6,8 +6,10 @@
 
 #include <cwchar>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "net/sha256.h"
 #include "net/url_template.h"
 #include "system/handles.h"
 #include "system/system_dlls.h"
@@ -136,7 +138,7 @@ std::string HttpGetToMemory(const std::string& url) {
   return {};
 }
 
-bool HttpDownloadToFile(const std::string& url, const std::wstring& path) {
+bool HttpDownloadToFile(const std::string& url, const std::wstring& path, std::string* sha256) {
   win::InternetHandle root = OpenRoot(kDownloadUserAgent, kDownloadTimeoutMs);
   if (!root) return false;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
@@ -151,14 +153,18 @@ bool HttpDownloadToFile(const std::string& url, const std::wstring& path) {
       win::FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                        FILE_ATTRIBUTE_NORMAL, nullptr));
       std::unique_ptr<char[]> buffer(new (std::nothrow) char[kDownloadBufferSize]);
+      std::optional<Sha256Digest> digest;
+      if (sha256 != nullptr) digest.emplace();  // each attempt hashes its own bytes
       if (file && buffer) {
         complete = ReadBody(request.get(), buffer.get(), kDownloadBufferSize,
-                            [&file](const char* data, DWORD size) {
+                            [&file, &digest](const char* data, DWORD size) {
                               DWORD written = 0;
+                              if (digest) digest->Add(data, size);
                               return WriteFile(file.get(), data, size, &written, nullptr) &&
                                      written == size;
                             });
       }
+      if (complete && digest) *sha256 = digest->Finish();
     }  // the file is closed before it may be deleted
     if (complete) return true;
     DeleteFileW(path.c_str());

@@ -33,29 +33,29 @@ std::string ComputeFileSha256(const std::wstring& path) {
   return ComputeHandleSha256(file.get());
 }
 
-std::string ComputeHandleSha256(HANDLE file) {
-  LARGE_INTEGER start{};
-  if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) return {};
+Sha256Digest::Sha256Digest() {
   KeepProviderLoaded();
-  win::CryptProvider provider;
-  if (!CryptAcquireContextA(provider.put(), nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT)) {
-    return {};
-  }
-  win::CryptHash hash;
-  if (!CryptCreateHash(provider.get(), CALG_SHA_256, 0, 0, hash.put())) return {};
+  ok_ = CryptAcquireContextA(provider_.put(), nullptr, nullptr, PROV_RSA_AES,
+                             CRYPT_VERIFYCONTEXT) &&
+        CryptCreateHash(provider_.get(), CALG_SHA_256, 0, 0, hash_.put());
+}
 
-  // A read that fails part-way (a locked range, a network drive gone) must not yield the
-  // digest of the bytes read so far: a prefix could match nothing real, or worse, something.
-  BYTE buffer[8192];
-  while (true) {
-    DWORD read = 0;
-    if (!ReadFile(file, buffer, sizeof buffer, &read, nullptr)) return {};
-    if (read == 0) break;
-    if (!CryptHashData(hash.get(), buffer, read, 0)) return {};
+bool Sha256Digest::Add(const void* data, std::size_t size) {
+  const BYTE* bytes = static_cast<const BYTE*>(data);
+  while (ok_ && size > 0) {
+    const DWORD piece = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+    ok_ = CryptHashData(hash_.get(), bytes, piece, 0) != FALSE;
+    bytes += piece;
+    size -= piece;
   }
+  return ok_;
+}
+
+std::string Sha256Digest::Finish() {
   BYTE digest[32];
   DWORD length = sizeof digest;
-  if (!CryptGetHashParam(hash.get(), HP_HASHVAL, digest, &length, 0)) return {};
+  if (!ok_ || !CryptGetHashParam(hash_.get(), HP_HASHVAL, digest, &length, 0)) return {};
+  ok_ = false;  // the hash is finished: nothing more may be added
   std::string hex;
   char pair[3];
   for (DWORD i = 0; i < length; ++i) {
@@ -63,6 +63,22 @@ std::string ComputeHandleSha256(HANDLE file) {
     hex += pair;
   }
   return hex;
+}
+
+std::string ComputeHandleSha256(HANDLE file) {
+  LARGE_INTEGER start{};
+  if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) return {};
+  Sha256Digest digest;
+  // A read that fails part-way (a locked range, a network drive gone) must not yield the
+  // digest of the bytes read so far: a prefix could match nothing real, or worse, something.
+  BYTE buffer[8192];
+  while (true) {
+    DWORD read = 0;
+    if (!ReadFile(file, buffer, sizeof buffer, &read, nullptr)) return {};
+    if (read == 0) break;
+    if (!digest.Add(buffer, read)) return {};
+  }
+  return digest.Finish();
 }
 
 }  // namespace net

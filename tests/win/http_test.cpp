@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "net/http.h"
+#include "net/sha256.h"
 
 #include <gtest/gtest.h>
 #include <wininet.h>
@@ -121,6 +122,30 @@ TEST_F(HttpTest, SuccessfulDownloadReplacesAnExistingFile) {
   WriteFileBytes(target, "an older and longer copy");
   EXPECT_TRUE(HttpDownloadToFile(FileServer::BaseUrl() + "new.bin", target));
   EXPECT_EQ(ReadFileBytes(target), "fresh");
+}
+
+// The digest of a download is taken from the bytes as they are written: the delivering
+// attempt's bytes only, whatever an earlier attempt that broke off had written.
+TEST_F(HttpTest, DigestOfTheDeliveredBytes) {
+  const std::string body(300000, 'x');
+  FileServer::Put("hashed.bin", body + "end");
+  struct Row {
+    const char* name;
+    const char* rule;  // nullptr: served normally
+  } rows[] = {{"FirstAttempt", nullptr},
+              {"AfterAnAttemptThatBrokeOff", R"({"fail":1,"truncate":100000})"},
+              {"AfterAReset", R"({"fail":2,"reset":5000})"}};
+  for (const Row& r : rows) {
+    FileServer::Reset();
+    FileServer::Put("hashed.bin", body + "end");
+    if (r.rule != nullptr) FileServer::SetRule("hashed.bin", r.rule);
+    const std::wstring target = dir_ + L"\\hashed.bin";
+    std::string digest = "stale";
+    ASSERT_TRUE(HttpDownloadToFile(FileServer::BaseUrl() + "hashed.bin", target, &digest))
+        << r.name;
+    EXPECT_EQ(digest, testing_support::Sha256Hex(body + "end")) << r.name;
+    EXPECT_EQ(digest, ComputeFileSha256(target)) << r.name;
+  }
 }
 
 TEST_F(HttpTest, MissingDestinationDirectoryFailsAndLeavesNothing) {
