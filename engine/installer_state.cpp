@@ -1,7 +1,10 @@
 #include "engine/installer_state.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
+
+#include "ui/layout.h"
 
 namespace engine {
 
@@ -42,10 +45,23 @@ bool WindowAlive() {
   return window != nullptr && IsWindow(window);
 }
 
-void RequestRepaint() {
+namespace {
+
+// The band a status text or a progress value occupies, from the progress bar's top to the
+// status line's bottom, inside the border: all that a worker's notification changes.
+RECT StatusBand() {
+  const ui::WindowLayout l = ui::ComputeLayout(dpiScale);
+  const int statusTop = ui::Scaled(dpiScale, 255);
+  const int statusBottom = statusTop + ui::Scaled(dpiScale, 20);
+  const int barBottom = l.progressBar.y + l.progressBar.height;
+  return RECT{1, std::min(l.progressBar.y, statusTop) - 2, l.width - 1,
+              std::max(barBottom, statusBottom) + 2};
+}
+
+void Repaint(const RECT* area) {
   if (!WindowAlive()) return;
   const HWND window = mainWindow.load();
-  InvalidateRect(window, nullptr, FALSE);
+  InvalidateRect(window, area, FALSE);
   if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId()) {
     UpdateWindow(window);
   } else {
@@ -55,16 +71,26 @@ void RequestRepaint() {
   }
 }
 
+}  // namespace
+
+void RequestRepaint() { Repaint(nullptr); }
+
+void RequestStatusRepaint() {
+  const RECT band = StatusBand();
+  Repaint(&band);
+}
+
 void SetStatusText(const std::string& text) {
   {
     StateLock lock(StateMutex());
     statusText = text;
   }
-  RequestRepaint();
+  RequestStatusRepaint();
 }
 
 void SetProgress(int percent) {
   bool changed = false;
+  bool controlsHidden = false;
   {
     StateLock lock(StateMutex());
     if (progressBar == nullptr || !WindowAlive()) return;
@@ -82,14 +108,18 @@ void SetProgress(int percent) {
             static_cast<ui::UiElement*>(changeDirButton),
             static_cast<ui::UiElement*>(agreementCheckbox)}) {
         if (element == nullptr) continue;
-        changed = changed || element->visible;
+        controlsHidden = controlsHidden || element->visible;
         element->visible = false;
       }
     }
   }
   // The check phase reports every file but the percentage moves only every few files; a value
-  // already on screen needs no second paint of the whole window.
-  if (changed) RequestRepaint();
+  // already on screen needs no second paint. Hidden controls need the whole window.
+  if (controlsHidden) {
+    RequestRepaint();
+  } else if (changed) {
+    RequestStatusRepaint();
+  }
 }
 
 ui::UiElement* ElementAt(int x, int y) {

@@ -1,4 +1,6 @@
-// WM_PAINT: the whole window drawn into an off-screen bitmap and copied in one BitBlt.
+// WM_PAINT: the invalid part of the window drawn into an off-screen bitmap over a cached copy
+// of the parts that never change while the window keeps its size (background, border, logo,
+// title), and copied in one BitBlt.
 #include <windows.h>
 
 #include <gdiplus.h>
@@ -40,17 +42,23 @@ void DrawLogo(Graphics& g, float s, int width) {
   g.DrawString(win::Utf8ToWide(text::kRegisteredMark).c_str(), -1, &mark, box, &centred, &grey);
 }
 
-void DrawTexts(Graphics& g, float s, int width) {
+void DrawTitle(Graphics& g, float s, int width) {
   FontFamily family(kFontFamily);
   Font title(&family, 28 * s, FontStyleRegular, UnitPixel);
+  StringFormat centred;
+  centred.SetAlignment(StringAlignmentCenter);
+  SolidBrush titleBrush{Color(0xFF212121)};
+  g.DrawString(engine::productName.c_str(), -1, &title,
+               RectF(0, 110 * s, static_cast<REAL>(width), 35 * s), &centred, &titleBrush);
+}
+
+// The path box and the status line: the texts that change while the window is open.
+void DrawTexts(Graphics& g, float s, int width) {
+  FontFamily family(kFontFamily);
   Font small(&family, 12 * s, FontStyleRegular, UnitPixel);
   StringFormat centred;
   centred.SetAlignment(StringAlignmentCenter);
   const REAL w = static_cast<REAL>(width);
-
-  SolidBrush titleBrush{Color(0xFF212121)};
-  g.DrawString(engine::productName.c_str(), -1, &title, RectF(0, 110 * s, w, 35 * s), &centred,
-               &titleBrush);
 
   if (!engine::installing.load() && engine::advancedExpanded) {
     const WindowLayout l = ComputeLayout(s);
@@ -81,6 +89,46 @@ void DrawTexts(Graphics& g, float s, int width) {
   }
 }
 
+// What depends only on the window's size, the scale and the product's name, drawn once for
+// each of them.
+struct StaticLayer {
+  win::GdiBitmap bitmap;
+  int width = 0;
+  int height = 0;
+  float scale = 0;
+  std::wstring name;
+};
+
+HBITMAP StaticLayerFor(HDC dc, int width, int height, float s) {
+  static StaticLayer layer;
+  if (layer.bitmap && layer.width == width && layer.height == height && layer.scale == s &&
+      layer.name == engine::productName) {
+    return layer.bitmap.get();
+  }
+  layer.bitmap.reset(CreateCompatibleBitmap(dc, width, height));
+  layer.width = width;
+  layer.height = height;
+  layer.scale = s;
+  layer.name = engine::productName;
+  win::MemoryDc memory(CreateCompatibleDC(dc));
+  const HGDIOBJ previous = SelectObject(memory.get(), layer.bitmap.get());
+  {
+    Graphics g(memory.get());
+    g.SetSmoothingMode(SmoothingModeHighQuality);
+    g.SetTextRenderingHint(TextRenderingHintClearTypeGridFit);
+    g.Clear(Color(0xFFFFFFFF));
+    const int d = Scaled(s, 10);
+    GraphicsPath border;
+    AddRoundedRect(border, 0, 0, width - 1, height - 1, d);  // (0, 0) to (W - 1, H - 1)
+    Pen borderPen(Color(0xFFDCDCDC), 1.0f);
+    g.DrawPath(&borderPen, &border);
+    DrawLogo(g, s, width);
+    DrawTitle(g, s, width);
+  }
+  SelectObject(memory.get(), previous);
+  return layer.bitmap.get();
+}
+
 }  // namespace
 
 void PaintWindow(HWND window) {
@@ -95,27 +143,31 @@ void PaintWindow(HWND window) {
   const int width = client.right - client.left;
   const int height = client.bottom - client.top;
   const float s = engine::dpiScale;
+  const RECT& area = ps.rcPaint;  // only this part is drawn and copied
+  const int areaWidth = area.right - area.left;
+  const int areaHeight = area.bottom - area.top;
 
   win::MemoryDc memory(CreateCompatibleDC(dc));
   win::GdiBitmap bitmap(CreateCompatibleBitmap(dc, width, height));
   const HGDIOBJ previous = SelectObject(memory.get(), bitmap.get());
   {
+    win::MemoryDc layer(CreateCompatibleDC(dc));
+    const HGDIOBJ previousLayer =
+        SelectObject(layer.get(), StaticLayerFor(dc, width, height, s));
+    BitBlt(memory.get(), area.left, area.top, areaWidth, areaHeight, layer.get(), area.left,
+           area.top, SRCCOPY);
+    SelectObject(layer.get(), previousLayer);
+  }
+  {
     Graphics g(memory.get());
+    g.SetClip(Rect(area.left, area.top, areaWidth, areaHeight));
     g.SetSmoothingMode(SmoothingModeHighQuality);
     g.SetTextRenderingHint(TextRenderingHintClearTypeGridFit);
-    g.Clear(Color(0xFFFFFFFF));
-
-    const int d = Scaled(s, 10);
-    GraphicsPath border;
-    AddRoundedRect(border, 0, 0, width - 1, height - 1, d);  // (0, 0) to (W - 1, H - 1)
-    Pen borderPen(Color(0xFFDCDCDC), 1.0f);
-    g.DrawPath(&borderPen, &border);
-
-    DrawLogo(g, s, width);
     DrawTexts(g, s, width);
     for (UiElement* element : engine::elements) element->Draw(g);
   }
-  BitBlt(dc, 0, 0, width, height, memory.get(), 0, 0, SRCCOPY);
+  BitBlt(dc, area.left, area.top, areaWidth, areaHeight, memory.get(), area.left, area.top,
+         SRCCOPY);
   SelectObject(memory.get(), previous);
   EndPaint(window, &ps);
 }

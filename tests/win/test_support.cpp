@@ -77,10 +77,11 @@ TestWindow::TestWindow() {
   statusTrail.clear();
   progressTrail.clear();
   paintHook = nullptr;
-  window_ = CreateWindowExW(0, L"TessaroTestWindow", L"test", WS_POPUP, 0, 0, 200, 100, nullptr,
+  window_ = CreateWindowExW(0, L"TessaroTestWindow", L"test", WS_POPUP, 0, 0, 480, 305, nullptr,
                             nullptr, GetModuleHandleW(nullptr), nullptr);
-  // Painting needs a visible window.
-  SetWindowPos(window_, nullptr, 0, 0, 200, 100, SWP_NOZORDER | SWP_NOACTIVATE);
+  // Painting needs a visible window, as large as the installer's (a worker repaints only the
+  // status band of that layout).
+  SetWindowPos(window_, nullptr, 0, 0, 480, 305, SWP_NOZORDER | SWP_NOACTIVATE);
   ShowWindow(window_, SW_SHOWNOACTIVATE);
   engine::mainWindow.store(window_);
 }

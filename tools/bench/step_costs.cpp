@@ -20,6 +20,7 @@
 #include "net/sha256.h"
 #include "system/handles.h"
 #include "system/text_encoding.h"
+#include "ui/layout.h"
 #include "ui/ui_texts.h"
 
 namespace {
@@ -97,6 +98,15 @@ int main(int argc, char** argv) {
     Report("synchronous repaint (idle window, every control shown)",
            MillisecondsPerCall(repeats, [&] {
              InvalidateRect(window, nullptr, FALSE);
+             SendMessageW(window, WM_PAINT, 0, 0);
+           }));
+    // What a status text or progress value invalidates: the band from the progress bar to the
+    // status line (at 96 dpi), as the worker's notification does.
+    const ui::WindowLayout l = ui::ComputeLayout(1.0f);
+    const RECT band{1, l.progressBar.y - 2, l.width - 1, ui::Scaled(1.0f, 275) + 2};
+    Report("synchronous repaint of the status band",
+           MillisecondsPerCall(repeats, [&] {
+             InvalidateRect(window, &band, FALSE);
              SendMessageW(window, WM_PAINT, 0, 0);
            }));
   }

@@ -1,0 +1,121 @@
+// What a worker's notification puts on the screen, read back from the installer's own painting
+// (a window whose WM_PAINT is ui::PaintWindow): each status text and progress value is there
+// when the call returns, although only the status band is drawn again.
+#include <windows.h>
+#include <gdiplus.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/installer_state.h"
+#include "test_support.h"
+#include "ui/element_factory.h"
+#include "ui/layout.h"
+#include "ui/window.h"
+
+namespace ui {
+namespace {
+
+LRESULT CALLBACK PaintingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_PAINT) {
+    PaintWindow(window);
+    return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+class PaintTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    Gdiplus::GdiplusStartupInput input;
+    ASSERT_EQ(Gdiplus::GdiplusStartup(&token_, &input, nullptr), Gdiplus::Ok);
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = PaintingProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"TessaroPaintTest";
+    RegisterClassW(&wc);
+    layout_ = ComputeLayout(1.0f);
+    engine::dpiScale = 1.0f;
+    engine::statusText.clear();
+    engine::installing.store(true);
+    CreateWindowElements(layout_);
+    window_ = CreateWindowExW(WS_EX_TOPMOST, L"TessaroPaintTest", L"paint", WS_POPUP, 0, 0,
+                              layout_.width, layout_.height, nullptr, nullptr,
+                              GetModuleHandleW(nullptr), nullptr);
+    ShowWindow(window_, SW_SHOWNOACTIVATE);
+    UpdateWindow(window_);
+    engine::mainWindow.store(window_);
+  }
+  void TearDown() override {
+    engine::mainWindow.store(nullptr);
+    DestroyWindow(window_);
+    DestroyWindowElements();
+    engine::installing.store(false);
+    engine::statusText.clear();
+    Gdiplus::GdiplusShutdown(token_);
+  }
+
+  // The pixels of a rectangle of the window as they are on the screen now (0x00RRGGBB).
+  std::vector<DWORD> Pixels(const Bounds& r) const {
+    HDC screen = GetDC(window_);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = r.width;
+    info.bmiHeader.biHeight = -r.height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HGDIOBJ previous = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, r.width, r.height, screen, r.x, r.y, SRCCOPY);
+    const DWORD* data = static_cast<const DWORD*>(bits);
+    std::vector<DWORD> pixels(data, data + r.width * r.height);
+    SelectObject(memory, previous);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(window_, screen);
+    for (DWORD& p : pixels) p &= 0x00FFFFFF;
+    return pixels;
+  }
+  Bounds StatusLine() const { return {0, 255, layout_.width, 20}; }
+  // The share of the progress bar's middle row drawn in the fill green.
+  double FilledShare() const {
+    const Bounds& bar = layout_.progressBar;
+    const std::vector<DWORD> row = Pixels({bar.x, bar.y + bar.height / 2, bar.width, 1});
+    int green = 0;
+    for (DWORD p : row) green += (p == 0x07C160);
+    return static_cast<double>(green) / bar.width;
+  }
+
+  ULONG_PTR token_ = 0;
+  HWND window_ = nullptr;
+  WindowLayout layout_{};
+};
+
+TEST_F(PaintTest, EachNotificationIsOnTheScreenWhenItReturns) {
+  const std::vector<DWORD> blank = Pixels(StatusLine());
+  std::vector<std::vector<DWORD>> shown;
+  std::vector<double> filled;
+  testing_support::RunWorkerPumping([&] {
+    for (const char* text : {"正在下载: a.dll", "正在下载: b.dll", "正在下载: a.dll"}) {
+      engine::SetStatusText(text);
+      shown.push_back(Pixels(StatusLine()));
+    }
+    for (int percent : {37, 80}) {
+      engine::SetProgress(percent);
+      filled.push_back(FilledShare());
+    }
+  });
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_NE(shown[0], blank) << "the first text is drawn";
+  EXPECT_NE(shown[1], shown[0]) << "the second text replaced it";
+  EXPECT_EQ(shown[2], shown[0]) << "the same text, the same pixels";
+  ASSERT_EQ(filled.size(), 2u);
+  EXPECT_NEAR(filled[0], 0.37, 0.03);
+  EXPECT_NEAR(filled[1], 0.80, 0.03);
+}
+
+}  // namespace
+}  // namespace ui
