@@ -61,6 +61,17 @@ class WindowTestCase(unittest.TestCase):
         self.addCleanup(app.kill)
         return app
 
+    def install_and_close(self, **start_args):
+        """One whole install that succeeds, then the window closed; server and exe stopped."""
+        app = self.start(**start_args)
+        self.wait_enabled(app)
+        app.click(240, 195)
+        d.answer_box("安装成功", timeout=120)
+        app.click(460, 15)
+        self.assertEqual(app.wait_exit(15), 0)
+        self.server.stop()
+        self.doCleanups()
+
     def wait_enabled(self, app, x=240, y=195):
         # The pointer off every element: a hovered install button looks green even while it
         # is still disabled.
@@ -255,16 +266,10 @@ class FaultSurvivalTest(WindowTestCase):
         """Version A installed, version B (five files changed) served slowly, the installer
         killed with SIGKILL at several points of the update: every target is a whole file of A
         or of B; the next run completes B."""
+        d.set_runtimes_present()  # the files are under test here, not the runtimes
         target = d.install_dir_unix()
         shutil.rmtree(target, ignore_errors=True)
-        app = self.start()
-        self.wait_enabled(app)
-        app.click(240, 195)
-        d.answer_box("安装成功", timeout=120)
-        app.click(460, 15)
-        self.assertEqual(app.wait_exit(15), 0)
-        self.server.stop()
-        self.doCleanups()
+        self.install_and_close()
 
         changed = ["VERezazi2025.Excel.vsto", "VERezazi2025.Word.vsto", "ZEVoduruStart.pptx",
                    "docs/说明书.txt", "x64/lib/helper.dll"]
@@ -278,10 +283,16 @@ class FaultSurvivalTest(WindowTestCase):
             for p in changed:
                 with open(os.path.join(release, p), "wb") as f:
                     f.write(version_b[p])
+            # The VSTO runtime is served beside the release but never listed (as the demo
+            # product has it): out of the folder while the release tool lists it.
+            vsto = os.path.join(release, "vstor_redist.exe")
+            aside = os.path.join(WORK, "vstor_redist.exe.aside")
+            os.rename(vsto, aside)
             made = subprocess.run([os.path.join(ROOT, "build", "host", "tessaro-release"), "make",
                                    release, "--version", "1.0.0.6", "--vsto",
                                    "[host][vision]/vstor_redist.exe"],
                                   capture_output=True, check=True)
+            os.rename(aside, vsto)
             with open(os.path.join(WORK, "served", "install.json"), "wb") as f:
                 f.write(made.stdout)
             rules = {"/1.0.0.6/" + p: {"rate": 32768} for p in changed} if slow else None
@@ -404,15 +415,8 @@ class PlantedDllTest(WindowTestCase):
 
     def install(self, folder, env, log=None):
         d.set_runtimes_missing()  # the runtime installers run, the VSTO one after its signature
-        app = self.start(exe=os.path.join(folder, "TessaroInstaller.exe"), cwd=folder, env=env,
-                         log=log)
-        self.wait_enabled(app)
-        app.click(240, 195)
-        d.answer_box("安装成功", timeout=120)
-        app.click(460, 15)
-        self.assertEqual(app.wait_exit(15), 0)
-        self.server.stop()
-        self.doCleanups()
+        self.install_and_close(exe=os.path.join(folder, "TessaroInstaller.exe"), cwd=folder,
+                               env=env, log=log)
 
     def test_no_dll_is_loaded_from_the_programs_folder(self):
         downloads = os.path.join(WORK, "downloads")
