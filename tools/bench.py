@@ -17,6 +17,7 @@ EXE = os.path.join(ROOT, "build", "win32", "TessaroInstaller.exe")
 TOOL = os.path.join(ROOT, "build", "host", "tessaro-release")
 HASH_LIMIT = os.path.join(ROOT, "build", "win32", "hash_limit.exe")
 STEP_COSTS = os.path.join(ROOT, "build", "win32", "step_costs.exe")
+DOWNLOAD_LIMIT = os.path.join(ROOT, "build", "win32", "download_limit.exe")
 RUNS = 3
 
 
@@ -144,6 +145,64 @@ def hash_limit(target, count):
     return float(seconds)
 
 
+def download_limit(product, paths):
+    """Seconds that tools/bench/download_limit.cpp spends fetching and digesting every path of
+    the product served by nginx (the installer's own WinINet and CryptoAPI calls, one pass)."""
+    out = os.path.join(BENCH, "limit-out")
+    shutil.rmtree(out, ignore_errors=True)
+    listed = os.path.join(BENCH, "limit-list.txt")
+    with open(listed, "w") as f:
+        f.write("\n".join(paths) + "\n")
+    fetched, seconds = d.captured(
+        ["wine", DOWNLOAD_LIMIT, "http://127.0.0.1:%d/bench/%s/1.0.0.6/" % (PORT, product),
+         wine_path(out), wine_path(listed)], check=True, preexec_fn=on_test_cpus).decode().split()
+    if int(fetched) != len(paths):
+        raise RuntimeError("download_limit fetched %s files, expected %d" % (fetched, len(paths)))
+    return float(seconds)
+
+
+def nsis_peer(product, paths):
+    """An NSIS online installer that fetches every path with its NSISdl plugin into a folder
+    (no hashes checked): seconds from its start to its last file, minus the same installer's
+    time with no downloads (Wine's process start and NSIS's own start-up). When NSISdl fails a
+    download the installer records NSISdl's reason and stops; that reason is returned instead."""
+    failure = os.path.join(BENCH, "nsis-failure.txt")
+
+    def build(name, listed):
+        out = os.path.join(BENCH, name + "-out")
+        shutil.rmtree(out, ignore_errors=True)
+        lines = ["Unicode true", "SilentInstall silent", "RequestExecutionLevel user",
+                 'OutFile "%s.exe"' % os.path.join(BENCH, name),
+                 'InstallDir "%s"' % wine_path(out), "Section"]
+        for folder in sorted({os.path.dirname(p) for p in listed}):
+            lines.append('CreateDirectory "$INSTDIR\\%s"' % folder.replace("/", "\\"))
+        for p in listed:
+            lines += ['NSISdl::download_quiet "http://127.0.0.1:%d/bench/%s/1.0.0.6/%s" '
+                      '"$INSTDIR\\%s"' % (PORT, product, p, p.replace("/", "\\")),
+                      "Pop $0", 'StrCmp $0 "success" +2', "Call failed"]
+        lines += ["SectionEnd", "Function failed",
+                  'FileOpen $1 "%s" w' % wine_path(failure), 'FileWrite $1 "$0"', "FileClose $1",
+                  "Abort", "FunctionEnd"]
+        script = os.path.join(BENCH, name + ".nsi")
+        with open(script, "w") as f:
+            f.write("\n".join(lines) + "\n")
+        subprocess.run(["makensis", "-V1", script], check=True, stdout=subprocess.DEVNULL)
+        return os.path.join(BENCH, name + ".exe"), out
+
+    peer, out = build("nsis-peer", paths)
+    empty, _ = build("nsis-empty", [])
+    if os.path.exists(failure):
+        os.remove(failure)
+    seconds = timed(["wine", peer], accept=(0, 2)) - timed(["wine", empty])
+    if os.path.exists(failure):
+        return "NSISdl failed: " + open(failure, encoding="utf-8", errors="replace").read()
+    missing = [p for p in paths if not os.path.isfile(os.path.join(out, p))]
+    if missing:
+        raise RuntimeError("the NSIS peer did not fetch %d files, e.g. %s" % (len(missing),
+                                                                               missing[0]))
+    return seconds
+
+
 def step_costs():
     """Each per-file step timed alone (tools/bench/step_costs.cpp), with an idle installer window
     open so that its repaint is timed too. Returns the probe's lines: step, value, unit."""
@@ -194,7 +253,7 @@ def progress(text):
 
 
 def run_cases(cpus):
-    """The five cases; returns the table rows and the per-file step costs."""
+    """The five cases with their baselines; returns the table rows and the per-file step costs."""
     rows = []
     d.set_runtimes_present()
 
@@ -205,13 +264,20 @@ def run_cases(cpus):
     served, release = make_product("fresh", files)
     server = Nginx(served)
     try:
-        ours, base = [], []
+        ours, base, limit, peer = [], [], [], []
         for _ in range(RUNS):
             clean_install()
             ours.append(timed_install()[0])
             base.append(curl_and_hash(release, sorted(files)))
-        rows.append(("1 fresh install, 404 files (129 MiB), s", median(ours), "curl + sha256sum",
-                     median(base), "ratio <= 1.5"))
+            limit.append(download_limit("fresh", sorted(files)))
+            peer.append(nsis_peer("fresh", sorted(files)))
+        name = "1 fresh install, 404 files (129 MiB), s"
+        rows.append((name, median(ours), "same downloads + digests in a small exe under Wine",
+                     median(limit), "ratio <= 1.3"))
+        rows.append((name, median(ours), "curl + sha256sum", median(base), ""))
+        failed = [p for p in peer if isinstance(p, str)]
+        rows.append((name, median(ours), "NSIS online installer (NSISdl, checks no hashes)",
+                     failed[0] if failed else median(peer), ""))
 
         # 2. reinstall over the current copy: check phase only
         progress("%s: 2 reinstall" % cpus)
@@ -235,12 +301,15 @@ def run_cases(cpus):
     served, release = make_product("tiny", small)
     server = Nginx(served)
     try:
-        ours = []
+        ours, limit = [], []
         for _ in range(RUNS):
             clean_install()
             ours.append(timed_install()[0])
+            limit.append(download_limit("tiny", sorted(small)))
         rows.append(("3 2000 files of 1 byte, ms per file", median(ours) / 2000 * 1000, "goal",
                      5.0, "value < 5"))
+        rows.append(("3 per-file overhead beyond transfer + digest, ms",
+                     (median(ours) - median(limit)) / 2000 * 1000, "goal", 1.0, "value <= 1"))
         steps = step_costs()
     finally:
         server.stop()
@@ -301,6 +370,10 @@ def main():
              "|---|---|---|---|---|---|---|"]
     for label, rows, _ in results:
         for name, value, base_name, base_value, goal in rows:
+            if isinstance(base_value, str):  # a baseline that could not be measured, and why
+                lines.append("| %s | %s | %.3f | %s | %s | | %s |" % (
+                    name, label, value, base_name, base_value, goal))
+                continue
             ratio = value / base_value if base_value else float("nan")
             lines.append("| %s | %s | %.3f | %s | %.3f | %.2f | %s |" % (
                 name, label, value, base_name, base_value, ratio, goal))
