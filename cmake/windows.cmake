@@ -15,29 +15,50 @@ add_compile_options(-UDECLSPEC_IMPORT "-DDECLSPEC_IMPORT=__attribute__((visibili
 include(cmake/delay_import.cmake)
 tessaro_delay_import(wininet wininet.dll)
 tessaro_delay_import(gdiplus gdiplus.dll)
+tessaro_delay_import(crypt32 crypt32.dll)
 
 set(TESSARO_WIN_SOURCES
   engine/installer_state.cpp engine/message_box.cpp engine/startup_fetch.cpp
   engine/install_worker.cpp engine/integration.cpp engine/prerequisites.cpp
-  net/http.cpp net/sha256.cpp net/program_trust.cpp
+  engine/manifest_trust.cpp
+  net/http.cpp net/sha256.cpp net/program_trust.cpp net/signature.cpp
   system/system_dlls.cpp system/file_tree.cpp system/text_encoding.cpp system/addin_registration.cpp system/uninstall_entry.cpp
   system/office_processes.cpp system/fonts.cpp system/shortcuts.cpp system/install_dir.cpp
   ui/element_drawing.cpp ui/element_factory.cpp ui/window.cpp ui/paint.cpp ui/window_proc.cpp)
 
 add_library(tessaro_win STATIC ${TESSARO_WIN_SOURCES})
-# Only KnownDLLs are imported directly (scripts/check-exe); WinINet and GDI+ are delay-loaded
-# from the system directory, DWM and WinTrust looked up at run time.
+# Only KnownDLLs are imported directly (scripts/check-exe); WinINet, GDI+ and Crypt32 are
+# delay-loaded from the system directory, DWM and WinTrust looked up at run time.
 target_link_libraries(tessaro_win PUBLIC tessaro_core
-  delay_wininet delay_gdiplus advapi32 shlwapi shell32 ole32 oleaut32 uuid gdi32 user32)
+  delay_wininet delay_gdiplus delay_crypt32 advapi32 shlwapi shell32 ole32 oleaut32 uuid gdi32 user32)
 tessaro_warnings(tessaro_win)
 
+# tessaro_manifest_key(target pem): builds the PEM public key into target as its "MANIFESTKEY"
+# resource; the installer then uses only manifests signed with the matching private key.
+function(tessaro_manifest_key target pem)
+  file(READ ${pem} key)
+  if(NOT key MATCHES "^-----BEGIN PUBLIC KEY-----")
+    message(FATAL_ERROR "${pem} is not a PEM public key (tessaro-release keygen writes one)")
+  endif()
+  set(rc ${CMAKE_BINARY_DIR}/manifest_key_${target}.rc)
+  file(WRITE ${rc} "MANIFESTKEY RCDATA \"${pem}\"\n")
+  set_property(SOURCE ${rc} APPEND PROPERTY OBJECT_DEPENDS ${pem})
+  target_sources(${target} PRIVATE ${rc})
+endfunction()
+
+set(TESSARO_MANIFEST_PUBLIC_KEY "" CACHE FILEPATH
+    "PEM public key of the release signing key; empty: manifests are used unsigned")
 add_executable(TessaroInstaller WIN32 ui/main.cpp resources/installer.rc)
 target_link_libraries(TessaroInstaller PRIVATE tessaro_win)
 tessaro_warnings(TessaroInstaller)
+if(TESSARO_MANIFEST_PUBLIC_KEY)
+  get_filename_component(key ${TESSARO_MANIFEST_PUBLIC_KEY} ABSOLUTE)
+  tessaro_manifest_key(TessaroInstaller ${key})
+endif()
 
 # The release tool as a Windows console program (the installer's own digest and download).
 add_executable(tessaro-release tools/release/main.cpp tools/release/release_manifest.cpp
-               tools/release/platform_windows.cpp)
+               tools/release/platform_windows.cpp tools/release/signing_windows.cpp)
 target_link_libraries(tessaro-release PRIVATE tessaro_win)
 tessaro_warnings(tessaro-release)
 

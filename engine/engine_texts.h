@@ -9,6 +9,10 @@ inline constexpr char kDefaultAppDescription[] = "让办公更简单";
 
 inline constexpr char kNetworkErrorCaption[] = "网络错误";
 inline constexpr char kCannotReachServer[] = "无法连接到服务器，请检查网络连接。";
+inline constexpr char kSecurityWarningCaption[] = "安全警告";
+inline constexpr char kManifestUnverified[] =
+    "无法验证安装信息，安装无法继续。\n\n安装信息可能已被篡改或已过期。"
+    "请稍后重试，或从官方网站重新下载安装程序。";
 
 inline constexpr char kCannotCreateDirStatus[] = "无法创建安装目录，请检查权限。";
 inline constexpr char kCannotCreateDirPrefix[] = "无法创建安装目录：";

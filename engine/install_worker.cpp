@@ -10,6 +10,7 @@
 #include "engine/engine_texts.h"
 #include "engine/installer_state.h"
 #include "engine/manifest.h"
+#include "engine/manifest_trust.h"
 #include "engine/message_box.h"
 #include "net/http.h"
 #include "net/random.h"
@@ -178,7 +179,8 @@ void RunInstall() {
                    text::kDirErrorCaption, MB_ICONERROR);
     return;
   }
-  run.files = ParseFileList(manifest, run.version);
+  // A signed manifest's hashes are what vouch for its files: an entry without one is not used.
+  run.files = ParseFileList(manifest, run.version, !BuiltInManifestKey().empty());
   const std::vector<FileEntry>& files = run.files;
   if (files.empty()) {
     SetStatusText(text::kEmptyFileList);

@@ -31,6 +31,7 @@ std::atomic<bool> quitRequested{false};
 std::atomic<bool> installing{false};
 std::atomic<bool> manifestLoaded{false};
 std::atomic<bool> startupFetchFailed{false};
+std::atomic<bool> manifestRejected{false};
 
 bool advancedExpanded = false;
 bool mouseTracking = false;

@@ -41,6 +41,7 @@ extern std::atomic<bool> quitRequested;
 extern std::atomic<bool> installing;
 extern std::atomic<bool> manifestLoaded;
 extern std::atomic<bool> startupFetchFailed;
+extern std::atomic<bool> manifestRejected;  // fetched, but its signature or date failed
 
 // Window thread only.
 extern bool advancedExpanded;

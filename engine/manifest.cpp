@@ -206,11 +206,13 @@ EntryProblem ReadFileObject(std::string_view object, std::string_view version, F
   return EntryProblem::None;
 }
 
-std::vector<FileEntry> ParseFileList(std::string_view text, std::string_view version) {
+std::vector<FileEntry> ParseFileList(std::string_view text, std::string_view version,
+                                     bool hashRequired) {
   std::vector<FileEntry> entries;
   for (const std::string_view object : FileObjects(text)) {
     FileEntry entry;
-    if (ReadFileObject(object, version, entry) == EntryProblem::None) {
+    if (ReadFileObject(object, version, entry) == EntryProblem::None &&
+        !(hashRequired && entry.hash.empty())) {
       entries.push_back(std::move(entry));
     }
   }

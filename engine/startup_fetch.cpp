@@ -5,6 +5,7 @@
 #include "engine/engine_texts.h"
 #include "engine/installer_state.h"
 #include "engine/manifest.h"
+#include "engine/manifest_trust.h"
 #include "engine/message_box.h"
 #include "net/http.h"
 #include "net/url_template.h"
@@ -24,6 +25,15 @@ DWORD WINAPI StartupFetch(LPVOID) {
   if (body.empty()) {
     startupFetchFailed.exchange(true);
     ShowMessageBox(text::kCannotReachServer, text::kNetworkErrorCaption, MB_ICONERROR | MB_OK);
+    RequestRepaint();
+    return 0;
+  }
+  // Nothing of a manifest that fails its signature check is used: no name, no version, no
+  // enabled button.
+  if (FetchAndCheckManifestTrust(body) != ManifestTrust::Trusted) {
+    manifestRejected.exchange(true);
+    ShowMessageBox(text::kManifestUnverified, text::kSecurityWarningCaption,
+                   MB_ICONERROR | MB_OK);
     RequestRepaint();
     return 0;
   }

@@ -46,6 +46,7 @@ inline void CloseRegKey(HKEY key) { RegCloseKey(key); }
 inline void CloseInternet(HINTERNET h) { InternetCloseHandle(h); }
 inline void ReleaseCryptProvider(HCRYPTPROV p) { CryptReleaseContext(p, 0); }
 inline void DestroyCryptHash(HCRYPTHASH h) { CryptDestroyHash(h); }
+inline void DestroyCryptKey(HCRYPTKEY k) { CryptDestroyKey(k); }
 inline void CloseFind(HANDLE h) { FindClose(h); }
 inline void CloseWinHandle(HANDLE h) { CloseHandle(h); }
 inline void FreeLocal(PSECURITY_DESCRIPTOR p) { LocalFree(p); }
@@ -58,6 +59,7 @@ using RegKey = UniqueHandle<HKEY, CloseRegKey, 0>;                        // emp
 using InternetHandle = UniqueHandle<HINTERNET, CloseInternet, 0>;         // empty: null
 using CryptProvider = UniqueHandle<HCRYPTPROV, ReleaseCryptProvider, 0>;  // empty: 0
 using CryptHash = UniqueHandle<HCRYPTHASH, DestroyCryptHash, 0>;          // empty: 0
+using CryptKey = UniqueHandle<HCRYPTKEY, DestroyCryptKey, 0>;              // empty: 0
 using FindHandle = UniqueHandle<HANDLE, CloseFind, -1>;        // empty: INVALID_HANDLE_VALUE
 using FileHandle = UniqueHandle<HANDLE, CloseWinHandle, -1>;   // empty: INVALID_HANDLE_VALUE
 using KernelHandle = UniqueHandle<HANDLE, CloseWinHandle, 0>;  // processes, tokens: null

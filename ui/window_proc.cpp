@@ -7,6 +7,7 @@
 #include <shlwapi.h>
 #include <windowsx.h>
 
+#include "engine/engine_texts.h"
 #include "engine/install_worker.h"
 #include "engine/installer_state.h"
 #include "engine/message_box.h"
@@ -73,11 +74,23 @@ void ToggleAdvancedPanel(HWND window) {
   engine::RequestRepaint();
 }
 
-void InstallCommand(HWND window) {
+// After a failed or refused start-up fetch the install button stays disabled for good; a click
+// on it says why again. True when it did.
+bool ExplainInstallUnavailable() {
   if (engine::startupFetchFailed.load()) {
     engine::ShowMessageBox(text::kNetworkErrorRestart, text::kNetworkErrorCaption, MB_ICONERROR);
-    return;
+    return true;
   }
+  if (engine::manifestRejected.load()) {
+    engine::ShowMessageBox(engine::text::kManifestUnverified,
+                           engine::text::kSecurityWarningCaption, MB_ICONERROR);
+    return true;
+  }
+  return false;
+}
+
+void InstallCommand(HWND window) {
+  if (ExplainInstallUnavailable()) return;
   if (engine::installing.load()) return;
   if (!engine::manifestLoaded.load()) {
     engine::ShowMessageBox(text::kWaitForManifest, text::kHintCaption, MB_ICONINFORMATION);
@@ -208,7 +221,8 @@ void OnMouseMove(HWND window, int x, int y) {
       if (element->state == ElementState::Pressed) continue;
       if (element == hit) {
         const ElementState target =
-            (element->id == kInstallButtonId && engine::startupFetchFailed.load())
+            (element->id == kInstallButtonId &&
+             (engine::startupFetchFailed.load() || engine::manifestRejected.load()))
                 ? ElementState::Disabled
                 : ElementState::Hover;
         if (element->state != target) {
@@ -242,10 +256,7 @@ void OnMouseLeave() {
 void OnButtonDown(HWND window, int x, int y) {
   UiElement* hit = engine::ElementAt(x, y);
   if (hit == nullptr) return;
-  if (hit->id == kInstallButtonId && engine::startupFetchFailed.load()) {
-    engine::ShowMessageBox(text::kNetworkErrorRestart, text::kNetworkErrorCaption, MB_ICONERROR);
-    return;
-  }
+  if (hit->id == kInstallButtonId && ExplainInstallUnavailable()) return;
   {
     StateLock lock(StateMutex());
     hit->state = ElementState::Pressed;

@@ -1,6 +1,7 @@
 """End-to-end: the real installer exe under Wine and Xvfb against the loopback file server.
 Clicks at the element rectangles, answers message boxes by caption, checks pixels and then
 the machine. Screenshots of one full run are kept in the artefacts folder."""
+import datetime
 import os
 import re
 import shutil
@@ -18,6 +19,10 @@ BUILD = os.environ["TESSARO_BUILD_DIR"]
 EXE = os.path.join(BUILD, "TessaroInstaller.exe")
 STUB = os.path.join(BUILD, "tests", "win", "fake_installer.exe")
 SIGNED_STUB = os.path.join(BUILD, "tests", "win", "fake_installer_signed.exe")
+# The installer built with the test release key, and that key's private half.
+KEYED_EXE = os.path.join(BUILD, "tests", "win", "TessaroInstallerKeyed.exe")
+TEST_RELEASE_KEY = os.path.join(ROOT, "tests", "data", "keys", "release-test-private.pem")
+RELEASE_TOOL = os.path.join(ROOT, "build", "host", "tessaro-release")
 WORK = os.path.join(BUILD, "e2e")
 ARTEFACTS = os.path.join(WORK, "screenshots")
 GREEN, GREY, RED, WHITE = 0xFF07C160, 0xFFC8C8C8, 0xFFE81123, 0xFFFFFFFF
@@ -195,6 +200,8 @@ class InstallerWindowTest(WindowTestCase):
         record = d.wine("reg", "query",
                       r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\VERezazi2025")
         self.assertIn("1.0.0.6", record)
+        self.assertFalse([p for _, _, p in self.server.log() if "install.json.sig" in p],
+                         "a build without a manifest key asks for no signature")
         app.click(460, 15)  # close
         self.assertEqual(app.wait_exit(10), 0)
         self.server.stop()
@@ -353,6 +360,76 @@ class FaultSurvivalTest(WindowTestCase):
         errors = release_check(target)
         self.assertEqual(len(errors), 1, errors)
         self.assertTrue(errors[0].endswith(": missing in " + target), errors)
+
+
+class SignedManifestTest(WindowTestCase):
+    """The installer built with a manifest key uses install.json only with the product team's
+    signature over its exact bytes and an "Expires" date not past; otherwise a security box,
+    the install button stays disabled, nothing is downloaded and nothing changes."""
+
+    def serve(self, row, other_key):
+        make_product()
+        served = os.path.join(WORK, "served")
+        manifest = os.path.join(served, "install.json")
+        text = open(manifest, encoding="utf-8").read()
+        today = datetime.datetime.now(datetime.timezone.utc).date()
+        expires = (today + datetime.timedelta(days=-2 if row == "expired" else 30)).isoformat()
+        text = text.replace("{\n", '{\n"Expires": "%s",\n' % expires, 1)
+        with open(manifest, "w", encoding="utf-8") as f:
+            f.write(text)
+        key = other_key if row == "signed with another key" else TEST_RELEASE_KEY
+        signature = subprocess.run([RELEASE_TOOL, "sign", manifest, "--key", key],
+                                   capture_output=True, check=True).stdout
+        if row == "one byte of the manifest changed":
+            with open(manifest, "w", encoding="utf-8") as f:
+                f.write(text.replace('"Vison": "1.0.0.6"', '"Vison": "1.0.0.7"'))
+        if row != "no signature on the server":
+            with open(manifest + ".sig", "wb") as f:
+                f.write(b"" if row == "empty signature file" else signature)
+        self.server = d.FileServer(served)
+        self.addCleanup(self.server.stop)
+
+    def test_only_a_signed_current_manifest_is_used(self):
+        d.set_runtimes_present()
+        keys = os.path.join(WORK, "keys")
+        shutil.rmtree(keys, ignore_errors=True)
+        os.makedirs(keys)
+        other_key = os.path.join(keys, "other.pem")
+        subprocess.run([RELEASE_TOOL, "keygen", other_key, os.path.join(keys, "other-public.pem")],
+                       check=True, capture_output=True)
+        target = d.install_dir_unix()
+        uninstall = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\VERezazi2025"
+        refused = ["one byte of the manifest changed", "signed with another key",
+                   "no signature on the server", "empty signature file", "expired"]
+        for row in refused + ["signed and current"]:
+            with self.subTest(row):
+                shutil.rmtree(target, ignore_errors=True)
+                d.reg_delete(uninstall)
+                self.serve(row, other_key)
+                app = d.Installer(KEYED_EXE)
+                self.addCleanup(app.kill)
+                requested = lambda: [unquote(p) for _, _, p in self.server.log()]
+                if row in refused:
+                    d.answer_box("安全警告", timeout=30)
+                    app.hover(240, 195)
+                    self.assertFalse(d.close_to(app.pixel(240, 195), GREEN), "stays disabled")
+                    app.click(240, 195)
+                    d.answer_box("安全警告", timeout=10)  # a click says why again
+                    self.assertTrue(any(p.startswith("/install.json.sig?") for p in requested())
+                                    or row == "no signature on the server")
+                    self.assertEqual([p for p in requested() if p.startswith("/1.0.0.6/")], [])
+                    self.assertFalse(os.path.exists(target), "nothing installed")
+                    self.assertNotIn("DisplayVersion",
+                                     d.wine("reg", "query", uninstall))
+                else:
+                    self.wait_enabled(app)
+                    app.click(240, 195)
+                    d.answer_box("安装成功", timeout=90)
+                    self.assertEqual(release_check(target), [])
+                    self.assertIn("/install.json.sig?", " ".join(requested()))
+                app.kill()
+                self.server.stop()
+                self.doCleanups()
 
 
 # Loaded from KnownDLLs on every supported Windows: no file beside a program can stand in.

@@ -16,6 +16,7 @@ MakeOptions Options() {
   options.version = "2.4.1";
   options.vsto = "[host]vsto/vstor_redist.exe";
   options.command = "tools/post.exe";
+  options.expires = "2030-01-01";
   return options;
 }
 
@@ -29,6 +30,7 @@ TEST(MakeManifestTest, InstallerReadsBackEveryFileAndValue) {
   EXPECT_EQ(engine::ManifestValue(made.text, "AppDes"), "让办公更简单");
   EXPECT_EQ(engine::ManifestValue(made.text, "Vison"), "2.4.1");
   EXPECT_EQ(engine::ManifestValue(made.text, "Cmd"), "tools/post.exe");
+  EXPECT_EQ(engine::ManifestValue(made.text, "Expires"), "2030-01-01");
   const auto entries = engine::ParseFileList(made.text, "2.4.1");
   ASSERT_EQ(entries.size(), 3u);
   const std::string base(net::FileServerBaseUrl());

@@ -1,5 +1,7 @@
 """The release tool as its users run it: make on a folder, check against a JSON parser,
---files with a corrupt file, --fetch against the loopback file server."""
+--files with a corrupt file, --fetch against the loopback file server, and the signing key:
+keygen, sign, verify, --expires and check --key."""
+import datetime
 import hashlib
 import json
 import os
@@ -48,6 +50,8 @@ class ReleaseToolTest(unittest.TestCase):
         self.dir = tempfile.mkdtemp()
 
     def make(self, folder, *options):
+        if "--expires" not in options:
+            options += ("--expires", "30")
         code, out, err = tool("make", folder, "--version", "2.4.1", *options)
         self.assertEqual(code, 0, err)
         path = os.path.join(self.dir, "install.json")
@@ -137,6 +141,127 @@ class ReleaseToolTest(unittest.TestCase):
         self.assertIn("is dropped", out)
         self.assertIn("no \"url\"", out)
         self.assertIn("no hash", out)
+
+
+
+def utc_date(days_from_today):
+    today = datetime.datetime.now(datetime.timezone.utc).date()
+    return (today + datetime.timedelta(days=days_from_today)).isoformat()
+
+
+class SigningTest(unittest.TestCase):
+    """One key pair for the class (RSA-3072 generation takes a moment)."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.keys = tempfile.mkdtemp()
+        cls.private = os.path.join(cls.keys, "private.pem")
+        cls.public = os.path.join(cls.keys, "public.pem")
+        code, _, err = tool("keygen", cls.private, cls.public)
+        assert code == 0, err
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp()
+        folder = os.path.join(self.dir, "release")
+        release_folder(folder)
+        code, out, err = tool("make", folder, "--version", "2.4.1", "--expires", "30")
+        self.assertEqual(code, 0, err)
+        self.manifest = os.path.join(self.dir, "install.json")
+        with open(self.manifest, "w", encoding="utf-8") as f:
+            f.write(out)
+
+    def write(self, name, data):
+        path = os.path.join(self.dir, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def sign(self, manifest, key=None, name=None):
+        done = subprocess.run([TOOL, "sign", manifest, "--key", key or self.private],
+                              capture_output=True)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        return self.write(name or os.path.basename(manifest) + ".sig", done.stdout)
+
+    def test_keygen_keeps_the_private_key_to_its_owner_and_never_replaces(self):
+        self.assertEqual(os.stat(self.private).st_mode & 0o777, 0o600)
+        with open(self.public) as f:
+            self.assertTrue(f.read().startswith("-----BEGIN PUBLIC KEY-----"))
+        before = open(self.private, "rb").read()
+        for pair in [(self.private, os.path.join(self.dir, "new.pem")),
+                     (os.path.join(self.dir, "new.pem"), self.public)]:
+            code, _, err = tool("keygen", *pair)
+            self.assertEqual(code, 2)
+            self.assertIn("exists; not replaced", err)
+            self.assertFalse(os.path.exists(os.path.join(self.dir, "new.pem")))
+        self.assertEqual(open(self.private, "rb").read(), before)
+
+    def test_verify_accepts_only_the_signed_bytes_under_the_signing_key(self):
+        signature = self.sign(self.manifest)
+        other_private = os.path.join(self.dir, "other.pem")
+        other_public = os.path.join(self.dir, "other-public.pem")
+        self.assertEqual(tool("keygen", other_private, other_public)[0], 0)
+        text = open(self.manifest, "rb").read()
+        changed = self.write("changed.json", text.replace(b"2.4.1", b"2.4.2", 1))
+        with open(signature, "rb") as f:
+            lines = f.read().split(b"\n")
+        rows = [
+            ("signed bytes, signing key", self.manifest, signature, self.public, 0, "valid"),
+            ("one byte changed", changed, signature, self.public, 2, "does not match"),
+            ("another key's signature", self.manifest, self.sign(self.manifest, other_private, "other.sig"),
+             self.public, 2, "does not match"),
+            ("the other public key", self.manifest, signature, other_public, 2, "does not match"),
+            ("empty signature file", self.manifest, self.write("empty.sig", b""), self.public, 2,
+             "is not a signature file"),
+            ("signature cut short", self.manifest,
+             self.write("short.sig", b"\n".join(lines[:2] + [lines[2][:-8]])), self.public, 2,
+             "is not a signature file"),
+            ("a private key given as public", self.manifest, signature, self.private, 2,
+             "is not a PEM public key"),
+        ]
+        for name, manifest, sig, key, expected, says in rows:
+            with self.subTest(name):
+                code, out, _ = tool("verify", manifest, sig, "--key", key)
+                self.assertEqual(code, expected, out)
+                self.assertEqual(len(out.splitlines()), 1, out)
+                self.assertIn(says, out)
+
+    def test_expires_is_written_and_checked(self):
+        self.assertIn('"Expires": "%s"' % utc_date(30), open(self.manifest, encoding="utf-8").read())
+        code, out, _ = tool("check", self.manifest, "--host", "http://h/")
+        self.assertEqual(code, 0, out)
+        self.assertIn("expires:     " + utc_date(30), out)
+        text = open(self.manifest, encoding="utf-8").read()
+        for name, expires, warning in [
+                ("missing", None, 'no "Expires"'),
+                ("yesterday", utc_date(-1), "refuses this manifest from tomorrow"),
+                ("two days ago", utc_date(-2), "refuses this manifest\n")]:
+            with self.subTest(name):
+                changed = text.replace('"Expires": "%s",\n' % utc_date(30),
+                                       "" if expires is None else '"Expires": "%s",\n' % expires)
+                path = self.write("install.json", changed.encode())
+                code, out, _ = tool("check", path, "--host", "http://h/")
+                self.assertEqual(code, 1, out)
+                self.assertIn(warning, out)
+        code, _, err = tool("make", os.path.join(self.dir, "release"), "--version", "1",
+                            "--expires", "soon")
+        self.assertEqual(code, 2)
+        self.assertIn("--expires takes a number of days", err)
+
+    def test_check_with_key_wants_a_valid_signature_and_every_hash(self):
+        code, out, _ = tool("check", self.manifest, "--host", "http://h/", "--key", self.public)
+        self.assertEqual(code, 2, out)
+        self.assertIn("error: signature: no %s.sig beside it" % self.manifest, out)
+        self.sign(self.manifest)
+        code, out, _ = tool("check", self.manifest, "--host", "http://h/", "--key", self.public)
+        self.assertEqual(code, 0, out)
+        text = open(self.manifest, encoding="utf-8").read()
+        unhashed = text.replace('"path": "logo.ico", "hash": "', '"path": "logo.ico", "x": "')
+        self.assertNotEqual(unhashed, text)
+        self.sign(self.write("install.json", unhashed.encode()))
+        code, out, _ = tool("check", self.manifest, "--host", "http://h/", "--key", self.public)
+        self.assertEqual(code, 2, out)
+        self.assertIn("(logo.ico) has no hash: a build with a manifest key skips it", out)
+        self.assertEqual(out.count("error:"), 1, out)
 
 
 if __name__ == "__main__":

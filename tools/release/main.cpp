@@ -1,20 +1,28 @@
-// tessaro-release: makes install.json from a release folder, and checks an install.json the
-// way the installer reads it (optionally against local files or the real server).
+// tessaro-release: makes install.json from a release folder, checks an install.json the way
+// the installer reads it (optionally against local files or the real server), and signs it
+// with the release key that a build with a manifest key requires.
 //
 //   tessaro-release make DIR --version V [--name N] [--description D] [--vsto URL]
-//                            [--cmd PATH] [--url-template T]
+//                            [--cmd PATH] [--url-template T] [--expires DAYS]
 //   tessaro-release check FILE [--installed VERSION] [--files DIR] [--fetch] [--host URL]
+//                            [--key PUBLIC.pem]
+//   tessaro-release keygen PRIVATE.pem PUBLIC.pem
+//   tessaro-release sign FILE --key PRIVATE.pem > FILE.sig
+//   tessaro-release verify FILE SIG --key PUBLIC.pem
 //
-// Exit code: 0 clean, 1 warnings only, 2 errors.
+// Exit code: 0 clean (valid), 1 warnings only, 2 errors (invalid).
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/manifest_signature.h"
 #include "tools/release/platform.h"
 #include "tools/release/release_manifest.h"
 
@@ -22,17 +30,39 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Days since 1970-01-01 of today's UTC date.
+long TodayDays() {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  return static_cast<long>(std::chrono::duration_cast<std::chrono::hours>(now).count() / 24);
+}
+
+// The whole content of a file, or nothing when it cannot be read.
+std::optional<std::string> ReadAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
 int Usage() {
   std::cerr << "usage: tessaro-release make DIR --version V [--name N] [--description D]\n"
                "                        [--vsto URL] [--cmd PATH] [--url-template T]\n"
+               "                        [--expires DAYS]\n"
                "       tessaro-release check FILE [--installed VERSION] [--files DIR] [--fetch]\n"
-               "                        [--host URL]\n";
+               "                        [--host URL] [--key PUBLIC.pem]\n"
+               "       tessaro-release keygen PRIVATE.pem PUBLIC.pem\n"
+               "       tessaro-release sign FILE --key PRIVATE.pem > FILE.sig\n"
+               "       tessaro-release verify FILE SIG --key PUBLIC.pem\n";
   return 2;
 }
 
-// --name value pairs and bare flags after the positional argument.
-bool ParseOptions(int argc, char** argv, std::map<std::string, std::string>& options) {
-  for (int i = 3; i < argc; ++i) {
+// The positional arguments after the command, then --name value pairs and bare flags.
+bool ParseArguments(int argc, char** argv, std::vector<std::string>& positional,
+                    std::map<std::string, std::string>& options) {
+  int i = 2;
+  for (; i < argc && std::string(argv[i]).rfind("--", 0) != 0; ++i) positional.push_back(argv[i]);
+  for (; i < argc; ++i) {
     const std::string key = argv[i];
     if (key.rfind("--", 0) != 0) return false;
     if (key == "--fetch") {
@@ -54,6 +84,14 @@ int Make(const fs::path& dir, std::map<std::string, std::string>& options) {
   make.vsto = options["--vsto"];
   make.command = options["--cmd"];
   if (options.count("--url-template")) make.urlTemplate = options["--url-template"];
+  if (options.count("--expires")) {
+    const std::string& days = options["--expires"];
+    if (days.empty() || days.size() > 5 || days.find_first_not_of("0123456789") != std::string::npos) {
+      std::cerr << "tessaro-release: --expires takes a number of days\n";
+      return 2;
+    }
+    make.expires = engine::FormatIsoDate(engine::DateFromDays(TodayDays() + std::stol(days)));
+  }
   std::vector<release::ReleaseFile> files;
   std::error_code error;
   for (const auto& item : fs::recursive_directory_iterator(dir, error)) {
@@ -81,17 +119,29 @@ int Make(const fs::path& dir, std::map<std::string, std::string>& options) {
 }
 
 int Check(const fs::path& file, std::map<std::string, std::string>& options) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
+  const std::optional<std::string> text = ReadAll(file);
+  if (!text) {
     std::cerr << "tessaro-release: cannot read " << file.string() << "\n";
     return 2;
   }
-  std::stringstream buffer;
-  buffer << in.rdbuf();
   release::CheckOptions check;
   if (options.count("--installed")) check.installedVersion = options["--installed"];
   check.host = options["--host"];
-  release::Report report = release::CheckManifest(buffer.str(), check);
+  check.today = engine::DateFromDays(TodayDays());
+  check.signedRelease = options.count("--key") > 0;
+  release::Report report = release::CheckManifest(*text, check);
+  if (check.signedRelease) {
+    // The signature beside the file, checked as the installer built with this key will.
+    const fs::path signature = release::PathFromArgument((file.string() + ".sig").c_str());
+    const std::optional<std::string> sig = ReadAll(signature);
+    const auto bytes = sig ? engine::ParseManifestSignature(*sig) : std::nullopt;
+    const std::string problem =
+        !sig     ? "no " + signature.string() + " beside it"
+        : !bytes ? signature.string() + " is not a signature file"
+                 : release::VerifyData(*text, *bytes, release::PathFromArgument(
+                                                          options["--key"].c_str()));
+    if (!problem.empty()) report.errors.push_back("signature: " + problem);
+  }
 
   std::size_t index = 0;
   for (const engine::FileEntry& entry : report.entries) {
@@ -127,6 +177,7 @@ int Check(const fs::path& file, std::map<std::string, std::string>& options) {
             << "button:      " << report.buttonLabel << "\n"
             << "VSTO URL:    " << report.vstoUrl << "\n"
             << "command:     " << report.command << "\n"
+            << "expires:     " << (report.expires.empty() ? "(none)" : report.expires) << "\n"
             << "files (" << report.entries.size() << "):\n";
   for (const engine::FileEntry& entry : report.entries) {
     std::cout << "  entry\t" << entry.path << "\t" << entry.hash << "\t" << entry.url << "\n";
@@ -137,14 +188,69 @@ int Check(const fs::path& file, std::map<std::string, std::string>& options) {
   return report.warnings.empty() ? 0 : 1;
 }
 
+int Keygen(const std::vector<std::string>& files) {
+  const std::string error = release::GenerateSigningKeys(
+      release::PathFromArgument(files[0].c_str()), release::PathFromArgument(files[1].c_str()));
+  if (!error.empty()) {
+    std::cerr << "tessaro-release: " << error << "\n";
+    return 2;
+  }
+  std::cerr << "private key " << files[0] << " (keep it offline), public key " << files[1]
+            << " (build the installer with -DTESSARO_MANIFEST_PUBLIC_KEY=" << files[1] << ")\n";
+  return 0;
+}
+
+int Sign(const fs::path& file, const std::string& key) {
+  const std::optional<std::string> text = ReadAll(file);
+  if (!text) {
+    std::cerr << "tessaro-release: cannot read " << file.string() << "\n";
+    return 2;
+  }
+  const release::Signed made = release::SignData(*text, release::PathFromArgument(key.c_str()));
+  if (!made.error.empty()) {
+    std::cerr << "tessaro-release: " << made.error << "\n";
+    return 2;
+  }
+  std::cout << engine::FormatManifestSignature(made.signature);
+  return 0;
+}
+
+int Verify(const fs::path& file, const fs::path& signature, const std::string& key) {
+  const std::optional<std::string> text = ReadAll(file);
+  const std::optional<std::string> sig = ReadAll(signature);
+  const auto bytes = sig ? engine::ParseManifestSignature(*sig) : std::nullopt;
+  const std::string problem =
+      !text    ? "cannot read " + file.string()
+      : !sig   ? "cannot read " + signature.string()
+      : !bytes ? signature.string() + " is not a signature file"
+               : release::VerifyData(*text, *bytes, release::PathFromArgument(key.c_str()));
+  std::cout << (problem.empty() ? "valid" : "invalid: " + problem) << "\n";
+  return problem.empty() ? 0 : 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) return Usage();
+  std::vector<std::string> positional;
   std::map<std::string, std::string> options;
-  if (!ParseOptions(argc, argv, options)) return Usage();
+  if (!ParseArguments(argc, argv, positional, options)) return Usage();
   const std::string command = argv[1];
-  if (command == "make") return Make(release::PathFromArgument(argv[2]), options);
-  if (command == "check") return Check(release::PathFromArgument(argv[2]), options);
+  const auto count = positional.size();
+  const bool keyed = options.count("--key") > 0;
+  if (command == "make" && count == 1) {
+    return Make(release::PathFromArgument(positional[0].c_str()), options);
+  }
+  if (command == "check" && count == 1) {
+    return Check(release::PathFromArgument(positional[0].c_str()), options);
+  }
+  if (command == "keygen" && count == 2 && options.empty()) return Keygen(positional);
+  if (command == "sign" && count == 1 && keyed) {
+    return Sign(release::PathFromArgument(positional[0].c_str()), options["--key"]);
+  }
+  if (command == "verify" && count == 2 && keyed) {
+    return Verify(release::PathFromArgument(positional[0].c_str()),
+                  release::PathFromArgument(positional[1].c_str()), options["--key"]);
+  }
   return Usage();
 }

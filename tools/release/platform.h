@@ -1,7 +1,9 @@
-// What the release tool needs from the platform: file digests and fetching a URL.
+// What the release tool needs from the platform: file digests, fetching a URL, and the
+// release signing key (RSA-3072, RSASSA-PKCS1-v1_5 with SHA-256).
 #pragma once
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace release {
 
@@ -18,5 +20,22 @@ Fetched FetchSha256(const std::string& url);
 // A path as UTF-8 with "/" separators, and back from a command-line argument.
 std::string PathText(const std::filesystem::path& path);
 std::filesystem::path PathFromArgument(const char* argument);
+
+// A new signing key pair: the private key (PKCS#8 PEM) created readable by its owner only, the
+// public key as a SubjectPublicKeyInfo PEM. Refuses to replace an existing file. Returns an
+// error text, empty on success.
+std::string GenerateSigningKeys(const std::filesystem::path& privatePem,
+                                const std::filesystem::path& publicPem);
+
+// The signature of data with the private key in privatePem (big-endian bytes), or an error.
+struct Signed {
+  std::vector<unsigned char> signature;
+  std::string error;
+};
+Signed SignData(const std::string& data, const std::filesystem::path& privatePem);
+
+// Empty when signature signs data under the public key in publicPem; otherwise why not.
+std::string VerifyData(const std::string& data, const std::vector<unsigned char>& signature,
+                       const std::filesystem::path& publicPem);
 
 }  // namespace release

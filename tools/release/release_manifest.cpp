@@ -111,13 +111,18 @@ MadeManifest MakeManifest(const MakeOptions& options, std::vector<ReleaseFile> f
   const std::pair<const char*, const std::string*> values[] = {
       {"AppName", &options.name},  {"AppDes", &options.description},
       {"Vison", &options.version}, {"VSTO", &options.vsto},
-      {"Cmd", &options.command},   {"url template", &options.urlTemplate}};
+      {"Cmd", &options.command},   {"url template", &options.urlTemplate},
+      {"Expires", &options.expires}};
   for (const auto& [key, value] : values) {
     const std::string problem = Misread(*value);
     if (!problem.empty()) {
       made.error = std::string(key) + " contains " + problem + ", which the installer misreads";
       return made;
     }
+  }
+  if (!options.expires.empty() && !engine::ParseIsoDate(options.expires)) {
+    made.error = "\"Expires\" must be a date written YYYY-MM-DD";
+    return made;
   }
   if (options.version.empty()) {
     made.error = "a version is needed (\"Vison\")";
@@ -145,6 +150,7 @@ MadeManifest MakeManifest(const MakeOptions& options, std::vector<ReleaseFile> f
   made.text = "{\n\"AppName\": " + Quoted(options.name) +
               ",\n\"AppDes\": " + Quoted(options.description) +
               ",\n\"Vison\": " + Quoted(options.version) + ",\n";
+  if (!options.expires.empty()) made.text += "\"Expires\": " + Quoted(options.expires) + ",\n";
   if (!options.vsto.empty()) made.text += "\"VSTO\": " + Quoted(options.vsto) + ",\n";
   if (!options.command.empty()) made.text += "\"Cmd\": " + Quoted(options.command) + ",\n";
   made.text += "\"Files\": [\n" + list + "\n]\n}\n";
@@ -172,6 +178,28 @@ Report CheckManifest(std::string_view text, const CheckOptions& options) {
   }
   if (report.version.empty())
     report.warnings.push_back("no \"Vison\": the version tag stays hidden");
+  report.expires = engine::ManifestValue(text, "Expires");
+  switch (engine::ManifestFreshness(text, options.today)) {
+    case engine::Freshness::NoDate:
+      report.warnings.push_back("no \"Expires\": a signed copy stays valid for ever");
+      break;
+    case engine::Freshness::UnreadableDate:
+      report.errors.push_back("\"Expires\" is not a date written YYYY-MM-DD: a build with a "
+                              "manifest key refuses this manifest");
+      break;
+    case engine::Freshness::Expired:
+    case engine::Freshness::Current:
+      // The installer allows one day past the date (time zones); say so on that day.
+      if (engine::DaysSinceEpoch(*engine::ParseIsoDate(report.expires)) <
+          engine::DaysSinceEpoch(options.today)) {
+        const bool refused =
+            engine::ManifestFreshness(text, options.today) == engine::Freshness::Expired;
+        report.warnings.push_back("\"Expires\" " + report.expires +
+                                  " has passed: a build with a manifest key refuses this "
+                                  "manifest" + (refused ? "" : " from tomorrow"));
+      }
+      break;
+  }
 
   std::set<std::string> seen;
   int index = 0;
@@ -194,6 +222,10 @@ Report CheckManifest(std::string_view text, const CheckOptions& options) {
         continue;
       case engine::EntryProblem::None:
         break;
+    }
+    if (entry.hash.empty() && options.signedRelease) {
+      report.errors.push_back(name + " has no hash: a build with a manifest key skips it");
+      continue;
     }
     if (entry.hash.empty()) {
       report.warnings.push_back(name + " has no hash: never verified, downloaded on every run");

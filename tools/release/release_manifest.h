@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/manifest.h"
+#include "engine/manifest_signature.h"
 
 namespace release {
 
@@ -21,6 +22,7 @@ struct MakeOptions {
   std::string version;
   std::string vsto;                             // optional "VSTO" URL template
   std::string command;                          // optional "Cmd"
+  std::string expires;                          // optional "Expires", YYYY-MM-DD
   std::string urlTemplate = "[host][vision]/";  // followed by the path
 };
 
@@ -35,6 +37,8 @@ MadeManifest MakeManifest(const MakeOptions& options, std::vector<ReleaseFile> f
 struct CheckOptions {
   std::optional<std::string> installedVersion;  // the button label for this installed copy
   std::string host;                             // "[host]"; empty: the installer's own
+  engine::Date today;                           // UTC, for the "Expires" date
+  bool signedRelease = false;  // checked for a build with a manifest key: every file hashed
 };
 
 struct Report {
@@ -44,6 +48,7 @@ struct Report {
   std::string buttonLabel;
   std::string vstoUrl;
   std::string command;
+  std::string expires;
   std::vector<engine::FileEntry> entries;
   std::vector<std::string> warnings;
   std::vector<std::string> errors;
