@@ -2,6 +2,7 @@
 Clicks at the element rectangles, answers message boxes by caption, checks pixels and then
 the machine. Screenshots of one full run are kept in the artefacts folder."""
 import datetime
+import hashlib
 import os
 import re
 import shutil
@@ -430,6 +431,84 @@ class SignedManifestTest(WindowTestCase):
                 app.kill()
                 self.server.stop()
                 self.doCleanups()
+
+
+class ReleaseScriptTest(WindowTestCase):
+    """scripts/release as a release manager runs it: clear refusals before anything is built,
+    then a stripped, manifest-keyed exe signed from a PKCS#12 file with a password, verified,
+    and installing the signed demo product under Wine."""
+
+    def release(self, *args):
+        done = subprocess.run([os.path.join(ROOT, "scripts", "release"), *args],
+                              capture_output=True, text=True)
+        return done.returncode, done.stdout, done.stderr
+
+    def test_release_builds_signs_and_installs(self):
+        certs = os.path.join(BUILD, "certs")
+        work = os.path.join(WORK, "release")
+        shutil.rmtree(work, ignore_errors=True)
+        os.makedirs(work)
+        pkcs12 = os.path.join(work, "codesign.p12")
+        subprocess.run(["openssl", "pkcs12", "-export", "-in", os.path.join(certs, "codesign.pem"),
+                        "-inkey", os.path.join(certs, "codesign.key"), "-out", pkcs12,
+                        "-passout", "pass:richtig"], check=True)
+        right, wrong = os.path.join(work, "right.txt"), os.path.join(work, "wrong.txt")
+        for path, word in [(right, "richtig"), (wrong, "falsch")]:
+            with open(path, "w") as f:
+                f.write(word + "\n")
+        out = os.path.join(work, "out")
+        common = ["--website", "http://127.0.0.1:47801/site", "--out", out,
+                  "--build-dir", os.path.join(BUILD, "release-build")]
+        for name, args, says in [
+                ("server URL without /", ["--server", "http://127.0.0.1:47801"],
+                 'must start with http:// or https:// and end with "/"'),
+                ("missing certificate", ["--server", "http://127.0.0.1:47801/", "--cert",
+                                         os.path.join(work, "none.pem"), "--key", pkcs12],
+                 "no certificate file"),
+                ("wrong password", ["--server", "http://127.0.0.1:47801/", "--pkcs12", pkcs12,
+                                    "--password-file", wrong], "wrong password")]:
+            with self.subTest(name):
+                code, _, err = self.release(*args, *common)
+                self.assertEqual(code, 2, err)
+                self.assertIn(says, err)
+                self.assertFalse(os.path.exists(out), "refused before building")
+
+        code, stdout, err = self.release(
+            "--server", "http://127.0.0.1:47801/", *common, "--pkcs12", pkcs12,
+            "--password-file", right, "--manifest-key",
+            os.path.join(ROOT, "tests", "data", "keys", "release-test-public.pem"),
+            "--ca-file", os.path.join(certs, "ca.pem"), "--crl-file",
+            os.path.join(certs, "ca.crl.pem"))
+        self.assertEqual(code, 0, err)
+        exe = os.path.join(out, "TessaroInstaller.exe")
+        data = open(exe, "rb").read()
+        self.assertIn("size: %d bytes" % len(data), stdout)
+        self.assertIn("sha256: " + hashlib.sha256(data).hexdigest(), stdout)
+        verified = subprocess.run(["osslsigncode", "verify", "-in", exe, "-CAfile",
+                                   os.path.join(certs, "ca.pem"), "-CRLfile",
+                                   os.path.join(certs, "ca.crl.pem")],
+                                  capture_output=True, text=True)
+        self.assertEqual(verified.returncode, 0, verified.stdout + verified.stderr)
+        self.assertIn("Subject: /CN=codesign\n\t\tIssuer : /CN=Tessaro Test CA", verified.stdout)
+        symbols = subprocess.run(["i686-w64-mingw32-nm", exe], capture_output=True, text=True,
+                                 env=dict(os.environ, LC_ALL="C"))
+        self.assertIn("no symbols", symbols.stderr, "stripped")
+
+        d.set_runtimes_present()
+        shutil.rmtree(d.install_dir_unix(), ignore_errors=True)
+        d.reg_delete(r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\VERezazi2025")
+        served = os.path.join(WORK, "served")
+        subprocess.run([os.path.join(ROOT, "tools", "make-demo-product"), served, STUB,
+                        "--vsto-stub", SIGNED_STUB, "--expires", "30", "--sign", TEST_RELEASE_KEY],
+                       check=True, capture_output=True)
+        self.server = d.FileServer(served)
+        self.addCleanup(self.server.stop)
+        app = d.Installer(exe)
+        self.addCleanup(app.kill)
+        self.wait_enabled(app)
+        app.click(240, 195)
+        d.answer_box("安装成功", timeout=90)
+        self.assertEqual(release_check(d.install_dir_unix()), [])
 
 
 # Loaded from KnownDLLs on every supported Windows: no file beside a program can stand in.
