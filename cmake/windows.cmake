@@ -22,7 +22,7 @@ set(TESSARO_WIN_SOURCES
   engine/install_worker.cpp engine/integration.cpp engine/prerequisites.cpp
   engine/manifest_trust.cpp
   net/http.cpp net/sha256.cpp net/program_trust.cpp net/signature.cpp
-  system/system_dlls.cpp system/file_tree.cpp system/text_encoding.cpp system/addin_registration.cpp system/uninstall_entry.cpp
+  system/system_dlls.cpp system/file_tree.cpp system/removal.cpp system/text_encoding.cpp system/addin_registration.cpp system/uninstall_entry.cpp
   system/office_processes.cpp system/fonts.cpp system/shortcuts.cpp system/install_dir.cpp
   ui/element_drawing.cpp ui/element_factory.cpp ui/window.cpp ui/paint.cpp ui/window_proc.cpp)
 
@@ -45,6 +45,13 @@ function(tessaro_manifest_key target pem)
   set_property(SOURCE ${rc} APPEND PROPERTY OBJECT_DEPENDS ${pem})
   target_sources(${target} PRIVATE ${rc})
 endfunction()
+
+# The uninstaller that the uninstall record names: released with the product's files.
+add_executable(Uninstall WIN32 uninstall/main.cpp uninstall/product_removal.cpp
+               uninstall/self_removal.cpp uninstall/progress_window.cpp resources/uninstall.rc)
+target_link_libraries(Uninstall PRIVATE tessaro_win)
+target_link_options(Uninstall PRIVATE -municode)
+tessaro_warnings(Uninstall)
 
 set(TESSARO_MANIFEST_PUBLIC_KEY "" CACHE FILEPATH
     "PEM public key of the release signing key; empty: manifests are used unsigned")

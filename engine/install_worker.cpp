@@ -17,6 +17,7 @@
 #include "net/sha256.h"
 #include "net/url_template.h"
 #include "system/file_tree.h"
+#include "system/handles.h"
 #include "system/text_encoding.h"
 
 namespace engine {
@@ -110,6 +111,30 @@ int MoveStagedFilesIntoPlace(const RunValues& run, const std::vector<const FileE
   return failed;
 }
 
+// Keeps the manifest the installation now follows beside it, so that the uninstaller knows which
+// files are the product's. Written whole under another name and then moved over the old copy:
+// a run that dies here leaves the old copy or the new one.
+void SaveInstalledManifest(const RunValues& run, const std::string& manifest) {
+  const std::wstring copy = run.installDir + win::Utf8ToWide(kInstalledManifestFile);
+  const std::wstring fresh = copy + L".new";
+  {
+    win::FileHandle file(CreateFileW(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    if (!file || !WriteFile(file.get(), manifest.data(), static_cast<DWORD>(manifest.size()),
+                            &written, nullptr) ||
+        written != manifest.size() || !FlushFileBuffers(file.get())) {
+      file.reset();
+      DeleteFileW(fresh.c_str());
+      return;
+    }
+  }
+  if (!MoveFileExW(fresh.c_str(), copy.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    DeleteFileW(fresh.c_str());
+  }
+}
+
 enum class DownloadEnd { Completed, Aborted, Quit };
 
 // Download phase (progress 50 to 75), with verification and the failure thresholds. Every
@@ -194,6 +219,7 @@ void RunInstall() {
   const DownloadEnd end = DownloadMissingFiles(run, toDownload);
   sys::RemoveTree(StagingFolderOf(run));
   if (end != DownloadEnd::Completed) return;
+  SaveInstalledManifest(run, manifest);
   RunIntegration(run);
 }
 

@@ -97,7 +97,11 @@ std::string UnescapeJsonText(std::string_view raw) {
   return out;
 }
 
-bool IsInStagingFolder(std::string_view path) {
+namespace {
+
+// True when the first named component of path is name (ASCII case ignored; trailing dots and
+// blanks trimmed, as Windows trims them).
+bool FirstComponentIs(std::string_view path, std::string_view name) {
   std::size_t start = 0;
   while (start <= path.size()) {
     std::size_t sep = path.find('\\', start);
@@ -109,19 +113,22 @@ bool IsInStagingFolder(std::string_view path) {
     while (!component.empty() && (component.back() == '.' || component.back() == ' ')) {
       component.remove_suffix(1);
     }
-    const std::string_view folder = kStagingFolder;
-    if (component.size() != folder.size()) return false;
-    for (std::size_t i = 0; i < folder.size(); ++i) {
-      if (AsciiLower(component[i]) != folder[i]) return false;
+    if (component.size() != name.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+      if (AsciiLower(component[i]) != name[i]) return false;
     }
     return true;
   }
   return false;
 }
 
+}  // namespace
+
+bool IsInStagingFolder(std::string_view path) { return FirstComponentIs(path, kStagingFolder); }
+
 bool IsInstallRelativePath(std::string_view path) {
   if (path.empty() || path.front() == '\\' || path.find(':') != std::string_view::npos ||
-      IsInStagingFolder(path)) {
+      IsInStagingFolder(path) || FirstComponentIs(path, kInstalledManifestFile)) {
     return false;
   }
   std::size_t start = 0;

@@ -27,9 +27,14 @@ std::string UnescapeJsonText(std::string_view raw);
 // phase has completed; only then do they replace their targets.
 inline constexpr char kStagingFolder[] = ".tessaro-staging";
 
+// The copy of the last installed manifest that the installer keeps in the install directory; the
+// uninstaller reads the product's file list from it.
+inline constexpr char kInstalledManifestFile[] = ".tessaro-installed.json";
+
 // True when a manifest path (already with "\" separators) names a place inside the install
 // directory: not empty, not rooted or UNC, no drive or stream ":", no ".." component, and not
-// inside the staging folder (which belongs to the installer, never to the product).
+// the staging folder or the manifest copy (which belong to the installer, never to the
+// product).
 bool IsInstallRelativePath(std::string_view path);
 
 // True when the path's first named component is the staging folder (ASCII case ignored, and

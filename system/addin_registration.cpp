@@ -85,4 +85,22 @@ void RegisterAddins(const std::string& productName, const std::string& descripti
   }
 }
 
+void UnregisterAddins(RemovalReport& report) {
+  for (const Slot& slot : kSlots) {
+    const std::wstring addin = std::wstring(L"VERezazi2025.") + slot.suffix;
+    for (const Opening& o : kOpenings) {
+      DeleteKeyAndEmptyParents(o.root,
+                               (o.plainPath ? L"SOFTWARE\\Microsoft\\Office\\"
+                                            : L"SOFTWARE\\WOW6432Node\\Microsoft\\Office\\") +
+                                   std::wstring(slot.officeApp) + L"\\Addins\\" + addin,
+                               o.view, report);
+      DeleteValueAndEmptyKeys(o.root,
+                              (o.plainPath ? L"SOFTWARE\\Kingsoft\\Office\\"
+                                           : L"SOFTWARE\\WOW6432Node\\Kingsoft\\Office\\") +
+                                  std::wstring(slot.wpsApp) + L"\\AddinsWL",
+                              addin, o.view, report);
+    }
+  }
+}
+
 }  // namespace sys

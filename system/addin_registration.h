@@ -2,11 +2,17 @@
 #pragma once
 #include <string>
 
+#include "system/removal.h"
+
 namespace sys {
 
 // Writes the Word, Excel and PowerPoint add-in keys (both views of the machine hive, the plain
 // and WOW6432Node paths, and the user hive) and the WPS, ET and WPP allow-list values, for
 // installDir. Openings that fail are skipped silently. Texts are UTF-8.
 void RegisterAddins(const std::string& productName, const std::string& description);
+
+// Removes every add-in key and allow-list value RegisterAddins writes, in the same places, and
+// the parent keys that are left empty. Missing ones are no failure.
+void UnregisterAddins(RemovalReport& report);
 
 }  // namespace sys

@@ -45,4 +45,13 @@ bool RemoveTree(const std::wstring& dir) {
   return GetFileAttributesW(base.c_str()) == INVALID_FILE_ATTRIBUTES;
 }
 
+void RemoveEmptyFolders(std::wstring dir, const std::wstring& stopAt) {
+  while (dir.size() > stopAt.size() && lstrcmpiW(dir.c_str(), stopAt.c_str()) != 0 &&
+         RemoveDirectoryW(dir.c_str())) {
+    const std::size_t slash = dir.rfind(L'\\');
+    if (slash == std::wstring::npos) return;
+    dir.resize(slash);
+  }
+}
+
 }  // namespace sys

@@ -11,4 +11,8 @@ bool CreateParentFolders(const std::wstring& path);
 // Links to folders are removed, never followed.
 bool RemoveTree(const std::wstring& dir);
 
+// Removes dir and then each parent folder while it is empty, stopping at stopAt (never
+// removed) or at the first folder that is not empty. Paths without a trailing "\\".
+void RemoveEmptyFolders(std::wstring dir, const std::wstring& stopAt);
+
 }  // namespace sys

@@ -1,6 +1,9 @@
 // Installs the add-in's TrueType fonts for the current user.
 #pragma once
 #include <string>
+#include <vector>
+
+#include "system/removal.h"
 
 namespace sys {
 
@@ -8,5 +11,10 @@ namespace sys {
 // registers it as "NAME (TrueType)" under the user's Fonts key, then broadcasts WM_FONTCHANGE
 // once. installDir ends with "\". Silent on every failure; nothing without .ttf files.
 void InstallFonts(const std::wstring& installDir);
+
+// Undoes InstallFonts for the font files named (file names, "X.ttf"): each copy in the
+// per-user fonts folder is released, its "NAME (TrueType)" value deleted when it names that
+// copy, the copy deleted; then one WM_FONTCHANGE, and the folder removed when left empty.
+void UninstallFonts(const std::vector<std::wstring>& fileNames, RemovalReport& report);
 
 }  // namespace sys

@@ -32,4 +32,24 @@ void CreateShortcut(const std::wstring& target, const std::wstring& linkPath,
   }
 }
 
+void RemoveShortcut(const std::wstring& linkPath, const std::wstring& target,
+                    RemovalReport& report) {
+  if (GetFileAttributesW(linkPath.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+  {
+    win::ScopedCom com;
+    win::ComPtr<IShellLinkW> link;
+    win::ComPtr<IPersistFile> file;
+    wchar_t points[MAX_PATH] = {};
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                link.put())) ||
+        FAILED(link->QueryInterface(IID_IPersistFile, file.put())) ||
+        FAILED(file->Load(linkPath.c_str(), STGM_READ)) ||
+        FAILED(link->GetPath(points, MAX_PATH, nullptr, SLGP_RAWPATH)) ||
+        lstrcmpiW(points, target.c_str()) != 0) {
+      return;  // a link of the same name that starts something else is the user's
+    }
+  }
+  if (!DeleteFileW(linkPath.c_str())) report.Failed(linkPath, GetLastError());
+}
+
 }  // namespace sys

@@ -2,6 +2,8 @@
 #pragma once
 #include <string>
 
+#include "system/removal.h"
+
 namespace sys {
 
 // Writes (or replaces) linkPath pointing at target, with its folder as working directory, its
@@ -11,5 +13,10 @@ void CreateShortcut(const std::wstring& target, const std::wstring& linkPath,
 
 // The part of target before its last backslash, or the whole target when it has none.
 std::wstring WorkingDirectoryOf(const std::wstring& target);
+
+// Deletes linkPath when it is a shell link that starts target (compared without regard to
+// case); a missing link, or one that starts anything else, is left alone.
+void RemoveShortcut(const std::wstring& linkPath, const std::wstring& target,
+                    RemovalReport& report);
 
 }  // namespace sys

@@ -59,6 +59,10 @@ void WriteUninstallEntry(const std::string& version, const std::string& productN
   SetString(key.get(), L"URLInfoAbout", win::Utf8ToWide(TESSARO_WEBSITE_URL));
 }
 
+void RemoveUninstallEntry(RemovalReport& report) {
+  DeleteKeyAndEmptyParents(HKEY_CURRENT_USER, text::kUninstallKey, 0, report);
+}
+
 bool ReadInstalledCopy(std::string& version, std::string& location) {
   win::RegKey key;
   if (RegOpenKeyExW(HKEY_CURRENT_USER, text::kUninstallKey, 0, KEY_READ, key.put()) !=

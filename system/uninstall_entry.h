@@ -3,6 +3,8 @@
 #pragma once
 #include <string>
 
+#include "system/removal.h"
+
 namespace sys {
 
 // Writes the eight values of the record for installDir (nothing when the key cannot be
@@ -13,6 +15,9 @@ void WriteUninstallEntry(const std::string& version, const std::string& productN
 // (UTF-8) from values that fit their buffers (64 and 260 UTF-16 units); leaves both untouched
 // when there is no record.
 bool ReadInstalledCopy(std::string& version, std::string& location);
+
+// Deletes the record (and the parent keys it leaves empty); a missing record is no failure.
+void RemoveUninstallEntry(RemovalReport& report);
 
 // Starts the legacy product's "_uninstall.bat" from its recorded location through explorer.exe,
 // hidden, without waiting. Nothing when it has no record, when the location is not a

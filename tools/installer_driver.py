@@ -2,6 +2,7 @@
 windows and message boxes by their titles, clicks in client coordinates, reads pixels from
 screenshots. Used by the end-to-end tests and the demo. Needs DISPLAY and WINEPREFIX set."""
 import os
+import re
 import subprocess
 import tempfile
 import time
@@ -191,6 +192,17 @@ def answer_box(caption, timeout=30):
         time.sleep(0.2)
     time.sleep(0.3)
     return box
+
+
+def press_key(box, key, timeout=10):
+    """Sends key to a message box of a window thread (its default button: "Return") and waits
+    until that box is gone, so that the next box of the same caption is not taken for it."""
+    caption = run("xdotool", "getwindowname", box).strip()
+    run("xdotool", "key", "--window", box, key)
+    deadline = time.time() + timeout
+    while time.time() < deadline and box in run("xdotool", "search", "--onlyvisible", "--name",
+                                                "^%s$" % caption, check=False).split():
+        time.sleep(0.2)
 
 
 def screenshot(path):

@@ -24,6 +24,7 @@ SIGNED_STUB = os.path.join(BUILD, "tests", "win", "fake_installer_signed.exe")
 KEYED_EXE = os.path.join(BUILD, "tests", "win", "TessaroInstallerKeyed.exe")
 TEST_RELEASE_KEY = os.path.join(ROOT, "tests", "data", "keys", "release-test-private.pem")
 RELEASE_TOOL = os.path.join(ROOT, "build", "host", "tessaro-release")
+UNINSTALLER = os.path.join(BUILD, "Uninstall.exe")
 WORK = os.path.join(BUILD, "e2e")
 ARTEFACTS = os.path.join(WORK, "screenshots")
 GREEN, GREY, RED, WHITE = 0xFF07C160, 0xFFC8C8C8, 0xFFE81123, 0xFFFFFFFF
@@ -36,7 +37,8 @@ PRODUCT_PATHS = ["MicrosoftEdgeWebview2Setup.exe", "Uninstall.exe", "VERezazi202
 def make_product():
     """The demo product in WORK/served; its VSTO runtime is signed by the test CA."""
     subprocess.run([os.path.join(ROOT, "tools", "make-demo-product"), os.path.join(WORK, "served"),
-                    STUB, "--vsto-stub", SIGNED_STUB], check=True, capture_output=True)
+                    STUB, "--vsto-stub", SIGNED_STUB, "--uninstaller", UNINSTALLER], check=True,
+                   capture_output=True)
 
 
 def set_dpi(dpi):
@@ -480,19 +482,22 @@ class ReleaseScriptTest(WindowTestCase):
             "--ca-file", os.path.join(certs, "ca.pem"), "--crl-file",
             os.path.join(certs, "ca.crl.pem"))
         self.assertEqual(code, 0, err)
+        for name in ("TessaroInstaller.exe", "Uninstall.exe"):
+            built = os.path.join(out, name)
+            data = open(built, "rb").read()
+            self.assertIn("%s\nsize: %d bytes\nsha256: %s" % (
+                built, len(data), hashlib.sha256(data).hexdigest()), stdout)
+            verified = subprocess.run(["osslsigncode", "verify", "-in", built, "-CAfile",
+                                       os.path.join(certs, "ca.pem"), "-CRLfile",
+                                       os.path.join(certs, "ca.crl.pem")],
+                                      capture_output=True, text=True)
+            self.assertEqual(verified.returncode, 0, verified.stdout + verified.stderr)
+            self.assertIn("Subject: /CN=codesign\n\t\tIssuer : /CN=Tessaro Test CA",
+                          verified.stdout)
+            symbols = subprocess.run(["i686-w64-mingw32-nm", built], capture_output=True,
+                                     text=True, env=dict(os.environ, LC_ALL="C"))
+            self.assertIn("no symbols", symbols.stderr, "stripped")
         exe = os.path.join(out, "TessaroInstaller.exe")
-        data = open(exe, "rb").read()
-        self.assertIn("size: %d bytes" % len(data), stdout)
-        self.assertIn("sha256: " + hashlib.sha256(data).hexdigest(), stdout)
-        verified = subprocess.run(["osslsigncode", "verify", "-in", exe, "-CAfile",
-                                   os.path.join(certs, "ca.pem"), "-CRLfile",
-                                   os.path.join(certs, "ca.crl.pem")],
-                                  capture_output=True, text=True)
-        self.assertEqual(verified.returncode, 0, verified.stdout + verified.stderr)
-        self.assertIn("Subject: /CN=codesign\n\t\tIssuer : /CN=Tessaro Test CA", verified.stdout)
-        symbols = subprocess.run(["i686-w64-mingw32-nm", exe], capture_output=True, text=True,
-                                 env=dict(os.environ, LC_ALL="C"))
-        self.assertIn("no symbols", symbols.stderr, "stripped")
 
         d.set_runtimes_present()
         shutil.rmtree(d.install_dir_unix(), ignore_errors=True)
@@ -509,6 +514,187 @@ class ReleaseScriptTest(WindowTestCase):
         app.click(240, 195)
         d.answer_box("安装成功", timeout=90)
         self.assertEqual(release_check(d.install_dir_unix()), [])
+
+
+UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\VERezazi2025"
+# What a whole install writes, each of which the uninstaller must remove.
+PRODUCT_KEYS = ([r"%s\Software\%sMicrosoft\Office\%s\Addins\VERezazi2025.%s" % (root, node, app, tail)
+                 for root in ("HKLM", "HKCU") for node in ("", "WOW6432Node\\")
+                 for app, tail in (("Word", "Word"), ("Excel", "Excel"), ("PowerPoint", "PPT"))
+                 if not (root == "HKCU" and node)] + [UNINSTALL_KEY])
+# Written by Wine itself whatever program runs: its own settings and caches, the per-session
+# folders of the shell, and the clock of the registry files.
+WINE_NOISE = re.compile(r"|".join([
+    r"^(system|user|userdef)\.reg \[Software\\\\Wine\\\\",
+    # the display driver's date, rewritten at every start
+    r"^system\.reg \[System\\\\CurrentControlSet\\\\Control\\\\Class\\\\[^]]*\] \"DriverDateData\"",
+]))
+
+
+def prefix_snapshot():
+    """The registry (keys and values, without Wine's timestamps) and every file of drive_c (size
+    and digest) of the test prefix, with the wineserver stopped so that its files are current."""
+    subprocess.run(["wineserver", "-k"])
+    subprocess.run(["wineserver", "-w"])
+    prefix = os.environ["WINEPREFIX"]
+    entries = set()
+    for name in ("system.reg", "user.reg", "userdef.reg"):
+        key = None
+        for line in open(os.path.join(prefix, name), encoding="utf-8", errors="replace"):
+            line = line.rstrip("\n")
+            if line.startswith("["):
+                key = line[:line.index("]") + 1]
+                entries.add("%s %s" % (name, key))
+            elif key and line and not line.startswith("#"):
+                entries.add("%s %s %s" % (name, key, line))
+    drive = os.path.join(prefix, "drive_c")
+    for top, dirs, files in os.walk(drive):
+        for f in files:
+            path = os.path.join(top, f)
+            if os.path.islink(path):
+                continue
+            size = os.path.getsize(path)
+            digest = hashlib.sha1(open(path, "rb").read()).hexdigest() if size < (4 << 20) else ""
+            entries.add("file %s %d %s" % (os.path.relpath(path, drive), size, digest))
+        for sub in dirs:
+            entries.add("file %s/" % os.path.relpath(os.path.join(top, sub), drive))
+    d.ensure_wineserver()
+    return entries
+
+
+def changes(before, after):
+    """What differs, Wine's own changes left out: '+ added' and '- removed' lines."""
+    return sorted(["+ " + e for e in after - before if not WINE_NOISE.search(e)] +
+                  ["- " + e for e in before - after if not WINE_NOISE.search(e)])
+
+
+def product_traces(target):
+    """Whatever of the product is still on the machine."""
+    traces = [k for k in PRODUCT_KEYS if "HKEY_" in d.wine("reg", "query", k)]
+    for wps in ("WPS", "ET", "WPP"):
+        if "VERezazi2025" in d.wine("reg", "query", r"HKCU\Software\Kingsoft\Office\%s\AddinsWL" % wps):
+            traces.append(wps)
+    if "TessaroSans" in d.wine("reg", "query", r"HKCU\Software\Microsoft\Windows NT\CurrentVersion\Fonts"):
+        traces.append("font value")
+    # target is <profile>/AppData/Roaming/Veldan/VERezazi2025: links and font copies are below
+    # the profile too.
+    user_profile = target
+    for _ in range(4):
+        user_profile = os.path.dirname(user_profile)
+    for top, _, files in os.walk(user_profile):
+        traces += [os.path.join(top, f) for f in files
+                   if f in ("Tessaro说明书.lnk", "TessaroSans.ttf") or top.startswith(target)]
+    return traces
+
+
+class UninstallTest(WindowTestCase):
+    """Uninstall.exe as the uninstall record names it: everything the install wrote goes, nothing
+    else changes, a file of the user's stays, Office is asked about, and a second run on a clean
+    machine changes nothing."""
+
+    def uninstall(self, *args, exe=None):
+        record = d.wine("reg", "query", UNINSTALL_KEY)
+        command = exe or re.search(r"UninstallString\s+REG_SZ\s+(.+)", record).group(1).strip()
+        return subprocess.Popen(["wine", command, *args], stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+
+    def forget_product(self, target):
+        """Whatever earlier tests left of the product, removed by hand."""
+        for key in PRODUCT_KEYS:
+            d.reg_delete(key)
+        for wps in ("WPS", "ET", "WPP"):
+            d.reg_delete(r"HKCU\Software\Kingsoft\Office\%s" % wps)
+        d.wine("reg", "delete", r"HKCU\Software\Microsoft\Windows NT\CurrentVersion\Fonts", "/v",
+               "TessaroSans (TrueType)", "/f")
+        shutil.rmtree(os.path.dirname(target), ignore_errors=True)
+        for path in product_traces(target):
+            if os.path.isfile(path):
+                os.remove(path)
+
+    def test_install_then_uninstall_leaves_the_machine_as_it_was(self):
+        d.set_runtimes_present()
+        target = d.install_dir_unix()
+        self.forget_product(target)
+        self.assertEqual(product_traces(target), [])
+        before = prefix_snapshot()
+
+        self.install_and_close()
+        self.assertGreater(len(product_traces(target)), 10)
+        done = self.uninstall("/S")
+        self.assertEqual(done.wait(60), 0)
+        time.sleep(4)  # the moved uninstaller is deleted two seconds after it has exited
+        self.assertEqual(product_traces(target), [])
+        after = prefix_snapshot()
+        self.maxDiff = None
+        self.assertEqual(changes(before, after), [])
+
+        # Once more on the clean machine, from a copy: exit 0 and nothing changes.
+        spare = os.path.join(WORK, "spare-uninstaller")
+        os.makedirs(spare, exist_ok=True)
+        shutil.copy(UNINSTALLER, os.path.join(spare, "Uninstall.exe"))
+        again = self.uninstall("/S", exe=os.path.join(spare, "Uninstall.exe"))
+        self.assertEqual(again.wait(60), 0)
+        self.assertEqual(changes(after, prefix_snapshot()), [])
+        print("\nuninstall: %d registry and file entries compared" % len(after), file=sys.stderr)
+
+    def test_confirmed_uninstall_keeps_a_users_file_and_closes_office(self):
+        d.set_runtimes_present()
+        target = d.install_dir_unix()
+        self.forget_product(target)
+        self.install_and_close()
+        note = os.path.join(target, "我的笔记.txt")
+        with open(note, "w", encoding="utf-8") as f:
+            f.write("mine\n")
+        word_dir = os.path.join(WORK, "office")
+        os.makedirs(word_dir, exist_ok=True)
+        word = os.path.join(word_dir, "WINWORD.EXE")
+        shutil.copy(os.path.join(BUILD, "tests", "win", "idle_helper.exe"), word)
+        office = subprocess.Popen(["wine", word], stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: office.poll() is None and office.kill())
+        time.sleep(2)
+
+        run = self.uninstall()
+        box = d.find_window("^卸载 Tessaro$", timeout=30)
+        d.screenshot(os.path.join(ARTEFACTS, "uninstall-1-confirm.png"))
+        d.press_key(box, "Return")  # 是(Y), the default button
+        box = d.find_window("^重要提示$", timeout=30)  # Office is running: the installer's question
+        d.press_key(box, "Return")  # 确定
+        self.assertEqual(office.wait(15), 0, "the dummy Word was closed")
+        d.find_window("^卸载 Tessaro$", timeout=60)  # the final box names the kept file
+        time.sleep(0.5)
+        d.screenshot(os.path.join(ARTEFACTS, "uninstall-2-done.png"))
+        d.answer_box("卸载 Tessaro")
+        self.assertEqual(run.wait(30), 0)
+        time.sleep(4)
+        self.assertEqual(product_traces(target), [note])
+        self.assertEqual(open(note, encoding="utf-8").read(), "mine\n")
+
+    def test_a_file_in_use_fails_the_uninstall_and_a_later_run_finishes(self):
+        d.set_runtimes_present()
+        target = d.install_dir_unix()
+        self.forget_product(target)
+        self.install_and_close()
+        program = os.path.join(target, "ZEVoduruStart.pptx")
+        holder = subprocess.Popen(["wine", os.path.join(BUILD, "tests", "win", "idle_helper.exe"),
+                                   "Z:" + program.replace("/", "\\")],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: holder.poll() is None and holder.kill())
+        time.sleep(2)
+        self.assertEqual(self.uninstall("/S").wait(60), 1)
+        time.sleep(4)
+        # The file in use stays, and with it what lets the user finish later: the record, the
+        # uninstaller it names and the list of the product's files.
+        self.assertTrue(os.path.exists(program))
+        self.assertIn("DisplayVersion", d.wine("reg", "query", UNINSTALL_KEY))
+        for kept in ("Uninstall.exe", ".tessaro-installed.json"):
+            self.assertTrue(os.path.exists(os.path.join(target, kept)), kept)
+        holder.kill()
+        holder.wait()
+        time.sleep(1)
+        self.assertEqual(self.uninstall("/S").wait(60), 0)
+        time.sleep(4)
+        self.assertEqual(product_traces(target), [])
 
 
 # Loaded from KnownDLLs on every supported Windows: no file beside a program can stand in.

@@ -218,7 +218,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, InstallRelativePathTest,
                                          PathCase{".tessaro-staging. \\a", false},
                                          PathCase{".tessaro-staging", false},
                                          PathCase{"sub\\.tessaro-staging\\a", true},
-                                         PathCase{".tessaro-stagingx\\a", true}));
+                                         PathCase{".tessaro-stagingx\\a", true},
+                                         PathCase{".Tessaro-Installed.JSON", false},
+                                         PathCase{"sub\\.tessaro-installed.json", true}));
 
 }  // namespace
 }  // namespace engine

@@ -31,6 +31,8 @@ class StagedUpdateTest : public EngineTest {
     ServeProduct(Version("A"));
     RunWorker();
     ASSERT_EQ(Captions(), std::vector<std::string>{"安装成功"});
+    manifestA_ = ManifestCopy();
+    ASSERT_NE(manifestA_, "");
     boxes_.reset();
     boxes_ = std::make_unique<testing_support::MessageBoxRecorder>();
     FileServer::Reset();
@@ -48,6 +50,9 @@ class StagedUpdateTest : public EngineTest {
     return held;
   }
   bool StagingFolderExists() const { return FileExists(dir_ + L".tessaro-staging"); }
+  // The manifest the installer keeps beside the installation for the uninstaller.
+  std::string ManifestCopy() const { return ReadFileBytes(dir_ + L".tessaro-installed.json"); }
+  std::string manifestA_;
 };
 
 TEST_F(StagedUpdateTest, AnAbortedUpdateLeavesVersionAWhole) {
@@ -59,6 +64,7 @@ TEST_F(StagedUpdateTest, AnAbortedUpdateLeavesVersionAWhole) {
   EXPECT_EQ(Captions(), std::vector<std::string>{"下载错误"});
   EXPECT_EQ(Versions(), std::vector<std::string>(5, "A"));
   EXPECT_FALSE(StagingFolderExists());
+  EXPECT_EQ(ManifestCopy(), manifestA_) << "the installation still follows A's list";
 }
 
 TEST_F(StagedUpdateTest, AnUpdateThatContinuesKeepsTheEarlierVersionOfWhatFailed) {
@@ -68,6 +74,8 @@ TEST_F(StagedUpdateTest, AnUpdateThatContinuesKeepsTheEarlierVersionOfWhatFailed
   EXPECT_EQ(boxes_->boxes()[0].text, "有 2 个文件下载失败，但安装将继续。\n\n如果程序运行异常，请重新安装。");
   EXPECT_EQ(Versions(), (std::vector<std::string>{"B", "A", "B", "B", "A"}));
   EXPECT_FALSE(StagingFolderExists());
+  EXPECT_EQ(ManifestCopy(), manifestText) << "B's list, whole";
+  EXPECT_NE(ManifestCopy(), manifestA_);
 }
 
 TEST_F(StagedUpdateTest, ClosingTheWindowMidUpdateLeavesVersionA) {

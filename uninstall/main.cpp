@@ -1,0 +1,129 @@
+// Uninstall.exe: removes what the installer put on the machine, and nothing else.
+//   Uninstall.exe        asks first, shows its progress and what happened
+//   Uninstall.exe /S     silent, for scripts: no window and no box
+// Exit code: 0 removed (or nothing installed), 1 something could not be removed, 2 cancelled.
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "system/office_processes.h"
+#include "system/system_dlls.h"
+#include "ui/ui_texts.h"
+#include "system/text_encoding.h"
+#include "uninstall/product_removal.h"
+#include "uninstall/progress_window.h"
+#include "uninstall/self_removal.h"
+#include "uninstall/uninstall_texts.h"
+
+namespace {
+
+bool IsSilent() {
+  int count = 0;
+  wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+  bool silent = false;
+  for (int i = 1; arguments != nullptr && i < count; ++i) {
+    silent = silent || lstrcmpiW(arguments[i], L"/S") == 0;
+  }
+  LocalFree(arguments);
+  return silent;
+}
+
+std::wstring OwnPath() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length < path.size()) return path.substr(0, length);
+    path.resize(path.size() * 2);
+  }
+}
+
+std::wstring FolderOf(const std::wstring& path) {
+  return path.substr(0, path.rfind(L'\\') + 1);  // with its "\"
+}
+
+int Box(HWND owner, const std::wstring& text, UINT type) {
+  return MessageBoxW(owner, text.c_str(), uninstall::text::kCaption, type);
+}
+
+// The same question and termination as the installer's; false when the user cancels.
+bool CloseOfficeIfAllowed() {
+  if (!sys::IsOfficeRunning()) return true;
+  if (MessageBoxW(nullptr, win::Utf8ToWide(ui::text::kOfficeRunning).c_str(),
+                  win::Utf8ToWide(ui::text::kImportantCaption).c_str(),
+                  MB_OKCANCEL | MB_ICONQUESTION) != IDOK) {
+    return false;
+  }
+  sys::CloseOfficeProcesses();
+  // Termination does not wait; the files are free once the processes are gone.
+  for (int i = 0; i < 50 && sys::IsOfficeRunning(); ++i) Sleep(100);
+  return true;
+}
+
+std::wstring Lines(const std::vector<std::wstring>& items) {
+  std::wstring text;
+  for (const std::wstring& item : items) text += L"\n" + item;
+  return text;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
+  win::RestrictDllSearchToSystem();
+  namespace text = uninstall::text;
+  const bool silent = IsSilent();
+  const std::wstring self = OwnPath();
+  const uninstall::Installation installation = uninstall::FindInstallation(FolderOf(self));
+  if (installation.dir.empty() && !installation.recorded) {
+    if (!silent) Box(nullptr, text::kNotInstalled, MB_OK | MB_ICONINFORMATION);
+    return 0;  // nothing of the product here: nothing changes
+  }
+  if (!silent) {
+    if (Box(nullptr, text::kConfirm, MB_YESNO | MB_ICONQUESTION) != IDYES) return 2;
+    if (!CloseOfficeIfAllowed()) return 2;
+  }
+
+  // The install directory goes; the running exe must not be in it then.
+  const bool inside = !installation.dir.empty() &&
+                      lstrcmpiW(FolderOf(self).c_str(), installation.dir.c_str()) == 0;
+  const std::wstring running = inside ? uninstall::MoveOutOfTheWay(self) : self;
+
+  std::unique_ptr<uninstall::ProgressWindow> window;
+  if (!silent) window = std::make_unique<uninstall::ProgressWindow>(instance);
+  const uninstall::Outcome outcome = uninstall::RemoveProduct(
+      installation, running, [&](const wchar_t* step) {
+        if (window) window->SetText(step);
+      });
+
+  const bool moved = running != self;
+  if (!outcome.failures.empty() && moved) {
+    // The record stays; so does an uninstaller where it points, to finish the job later.
+    CopyFileW(running.c_str(), self.c_str(), TRUE);
+  }
+  if (!silent) {
+    const HWND owner = window ? window->handle() : nullptr;
+    if (outcome.failures.empty()) {
+      std::wstring message = text::kDone;
+      if (!outcome.keptFiles.empty()) message += text::kKeptFiles + Lines(outcome.keptFiles).substr(1);
+      Box(owner, message, MB_OK | MB_ICONINFORMATION);
+    } else {
+      Box(owner, text::kNotRemoved + Lines(outcome.failures).substr(1) + text::kNotRemovedHint,
+          MB_OK | MB_ICONWARNING);
+    }
+    window.reset();
+  }
+
+  if (moved) {
+    uninstall::DeleteAfterExit(running, {FolderOf(running).substr(0, FolderOf(running).size() - 1)});
+  } else if (inside) {
+    // Could not be moved (another volume): deleted in place, then the folders it kept.
+    const std::wstring dir = installation.dir.substr(0, installation.dir.size() - 1);
+    const std::wstring parent = dir.substr(0, dir.rfind(L'\\'));
+    std::vector<std::wstring> folders{dir};
+    if (lstrcmpiW(parent.substr(parent.rfind(L'\\') + 1).c_str(), L"Veldan") == 0) {
+      folders.push_back(parent);
+    }
+    if (outcome.failures.empty()) uninstall::DeleteAfterExit(self, folders);
+  }
+  return outcome.failures.empty() ? 0 : 1;
+}

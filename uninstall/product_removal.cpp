@@ -1,0 +1,256 @@
+#include <windows.h>
+
+#include "uninstall/product_removal.h"
+
+#include <shlobj.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "engine/manifest.h"
+#include "system/addin_registration.h"
+#include "system/file_tree.h"
+#include "system/fonts.h"
+#include "system/handles.h"
+#include "system/removal.h"
+#include "system/shortcuts.h"
+#include "system/text_encoding.h"
+#include "system/uninstall_entry.h"
+#include "uninstall/uninstall_texts.h"
+
+namespace uninstall {
+namespace {
+
+// Written by the installer into the install directory whatever the manifest lists: the add-in's
+// deployment manifests, the icon and the uninstaller of the uninstall record, the program of the
+// shortcuts, and the runtime installers it downloads there.
+constexpr const wchar_t* kFixedFiles[] = {
+    L"VERezazi2025.Word.vsto", L"VERezazi2025.Excel.vsto", L"VERezazi2025.PPT.vsto",
+    L"logo.ico",               L"Uninstall.exe",           L"ZEVoduru.exe",
+    L"ndp48-web.exe",          L"MicrosoftEdgeWebview2Setup.exe", L"vstor_redist.exe"};
+constexpr wchar_t kShortcutName[] = L"\\Tessaro说明书.lnk";
+
+bool SameText(const std::wstring& a, const std::wstring& b) {
+  return lstrcmpiW(a.c_str(), b.c_str()) == 0;
+}
+
+bool IsFolder(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::wstring WithSlash(std::wstring dir) {
+  if (!dir.empty() && dir.back() != L'\\') dir += L'\\';
+  return dir;
+}
+
+std::wstring RecordedLocation() {
+  std::string version;
+  std::string location;
+  sys::ReadInstalledCopy(version, location);
+  return win::Utf8ToWide(location);
+}
+
+bool HasManifestCopy(const std::wstring& dir) {
+  const DWORD attributes =
+      GetFileAttributesW((dir + win::Utf8ToWide(engine::kInstalledManifestFile)).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string ReadWholeFile(const std::wstring& path) {
+  win::FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  std::string text;
+  char buffer[65536];
+  DWORD read = 0;
+  while (file && ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr) && read > 0) {
+    text.append(buffer, read);
+  }
+  return text;
+}
+
+// The .ttf file names the installer loaded from dir\fonts: what is there now, and what the
+// manifest listed there.
+std::vector<std::wstring> FontFiles(const std::wstring& dir,
+                                    const std::vector<std::wstring>& files) {
+  std::set<std::wstring> names;
+  WIN32_FIND_DATAW found{};
+  win::FindHandle find(FindFirstFileW((dir + L"fonts\\*.ttf").c_str(), &found));
+  if (find) {
+    do {
+      names.insert(found.cFileName);
+    } while (FindNextFileW(find.get(), &found));
+  }
+  for (const std::wstring& file : files) {
+    const std::wstring prefix = L"fonts\\";
+    if (file.size() > prefix.size() + 4 && SameText(file.substr(0, prefix.size()), prefix) &&
+        file.find(L'\\', prefix.size()) == std::wstring::npos &&
+        SameText(file.substr(file.size() - 4), L".ttf")) {
+      names.insert(file.substr(prefix.size()));
+    }
+  }
+  return {names.begin(), names.end()};
+}
+
+void DeleteProductFile(const std::wstring& path, sys::RemovalReport& report) {
+  if (DeleteFileW(path.c_str())) return;
+  DWORD error = GetLastError();
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return;
+  if (error == ERROR_ACCESS_DENIED) {  // a read-only file is still the product's
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
+        SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY) &&
+        DeleteFileW(path.c_str())) {
+      return;
+    }
+    error = GetLastError();
+  }
+  report.Failed(path, error);
+}
+
+void CollectFiles(const std::wstring& dir, const std::wstring& relative,
+                  std::vector<std::wstring>& files) {
+  WIN32_FIND_DATAW found{};
+  win::FindHandle find(FindFirstFileW((dir + relative + L"*").c_str(), &found));
+  if (!find) return;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+        !(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      CollectFiles(dir, relative + name + L"\\", files);
+    } else {
+      files.push_back(relative + name);
+    }
+  } while (FindNextFileW(find.get(), &found));
+}
+
+std::wstring ShellFolder(int csidl) {
+  wchar_t folder[MAX_PATH] = {};
+  if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, 0, folder))) return {};
+  return folder;
+}
+
+// Deletes the product's files, then the folders they leave empty, the install directory when
+// nothing is left in it, and its "Veldan" parent when that is empty too.
+void RemoveFiles(const std::wstring& dir, const std::wstring& skipFile, Outcome& outcome,
+                 sys::RemovalReport& report) {
+  const std::vector<std::wstring> files = ProductFiles(dir);
+  for (const std::wstring& file : files) DeleteProductFile(dir + file, report);
+  WIN32_FIND_DATAW found{};
+  {
+    win::FindHandle fonts(FindFirstFileW((dir + L"fonts\\*.ttf").c_str(), &found));
+    if (fonts) {
+      do {
+        DeleteProductFile(dir + L"fonts\\" + found.cFileName, report);
+      } while (FindNextFileW(fonts.get(), &found));
+    }
+  }
+  if (!sys::RemoveTree(dir + win::Utf8ToWide(engine::kStagingFolder))) {
+    report.Failed(dir + win::Utf8ToWide(engine::kStagingFolder), ERROR_DIR_NOT_EMPTY);
+  }
+  // The list stays while anything of the product does, so that another run can finish the job.
+  if (report.failures.empty()) {
+    DeleteProductFile(dir + win::Utf8ToWide(engine::kInstalledManifestFile), report);
+  }
+  const std::wstring root = dir.substr(0, dir.size() - 1);
+  for (const std::wstring& file : files) {
+    const std::size_t slash = file.rfind(L'\\');
+    if (slash != std::wstring::npos) sys::RemoveEmptyFolders(dir + file.substr(0, slash), root);
+  }
+  sys::RemoveEmptyFolders(dir + L"fonts", root);
+  if (RemoveDirectoryW(root.c_str())) {
+    const std::size_t slash = root.rfind(L'\\');
+    const std::wstring parent = slash == std::wstring::npos ? L"" : root.substr(0, slash);
+    if (SameText(parent.substr(parent.rfind(L'\\') + 1), L"Veldan")) {
+      RemoveDirectoryW(parent.c_str());  // the installer's default parent, when left empty
+    }
+    return;
+  }
+  std::vector<std::wstring> left;
+  CollectFiles(dir, L"", left);
+  for (const std::wstring& file : left) {
+    if (!SameText(dir + file, skipFile)) outcome.keptFiles.push_back(file);
+  }
+}
+
+}  // namespace
+
+Installation FindInstallation(const std::wstring& ownFolder) {
+  Installation found;
+  std::string version;
+  std::string location;
+  found.recorded = sys::ReadInstalledCopy(version, location) || !location.empty();
+  const std::wstring recorded = WithSlash(win::Utf8ToWide(location));
+  for (const std::wstring& candidate : {ownFolder, recorded}) {
+    if (candidate.empty() || !IsFolder(candidate)) continue;
+    if (HasManifestCopy(candidate) || (!recorded.empty() && SameText(candidate, recorded))) {
+      found.dir = candidate;
+      break;
+    }
+  }
+  return found;
+}
+
+std::vector<std::wstring> ProductFiles(const std::wstring& dir) {
+  std::vector<std::wstring> files;
+  std::set<std::wstring> seen;
+  const auto add = [&](const std::wstring& file) {
+    std::wstring folded = file;
+    CharLowerW(folded.data());
+    if (seen.insert(folded).second) files.push_back(file);
+  };
+  if (HasManifestCopy(dir)) {
+    const std::string manifest =
+        ReadWholeFile(dir + win::Utf8ToWide(engine::kInstalledManifestFile));
+    for (const engine::FileEntry& entry :
+         engine::ParseFileList(manifest, engine::ManifestValue(manifest, "Vison"))) {
+      add(win::Utf8ToWide(entry.path));
+    }
+  }
+  for (const wchar_t* fixed : kFixedFiles) add(fixed);
+  return files;
+}
+
+Outcome RemoveProduct(const Installation& installation, const std::wstring& skipFile,
+                      const std::function<void(const wchar_t*)>& step) {
+  Outcome outcome;
+  sys::RemovalReport report;
+  const std::wstring& dir = installation.dir;
+  const std::wstring location = dir.empty() ? WithSlash(RecordedLocation()) : dir;
+
+  step(text::kRemovingRegistration);
+  sys::UnregisterAddins(report);
+
+  if (!dir.empty()) {
+    step(text::kRemovingFonts);
+    sys::UninstallFonts(FontFiles(dir, ProductFiles(dir)), report);
+  }
+
+  step(text::kRemovingShortcuts);
+  if (!location.empty()) {
+    for (const int csidl : {CSIDL_DESKTOP, CSIDL_STARTMENU}) {  // where the installer puts them
+      const std::wstring folder = ShellFolder(csidl);
+      if (!folder.empty()) {
+        sys::RemoveShortcut(folder + kShortcutName, location + L"ZEVoduru.exe", report);
+      }
+    }
+  }
+
+  if (!dir.empty()) {
+    step(text::kRemovingFiles);
+    RemoveFiles(dir, skipFile, outcome, report);
+  }
+
+  // With something left behind the record stays, so that "Programs and Features" can run the
+  // uninstaller again.
+  if (report.failures.empty() && installation.recorded) {
+    step(text::kRemovingEntry);
+    sys::RemoveUninstallEntry(report);
+  }
+  outcome.failures = report.failures;
+  return outcome;
+}
+
+}  // namespace uninstall

@@ -1,0 +1,36 @@
+// What the uninstaller removes: the inverse of everything the installer writes, limited to what
+// is the product's.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace uninstall {
+
+// The installed copy the uninstaller works on.
+struct Installation {
+  std::wstring dir;       // with a trailing "\"; empty when no product folder is known
+  bool recorded = false;  // the uninstall record exists
+};
+
+// Where the product is installed, judged from the uninstaller's own folder (ending "\"): that
+// folder when it holds the installer's manifest copy or is the recorded install location, else
+// the recorded location when that is such a folder.
+Installation FindInstallation(const std::wstring& ownFolder);
+
+// The product's files in dir, relative with "\": the last installed manifest's list (read with
+// the installer's own code) when its copy is there, else the fixed names the installer writes.
+std::vector<std::wstring> ProductFiles(const std::wstring& dir);
+
+struct Outcome {
+  std::vector<std::wstring> failures;   // what stayed, and why
+  std::vector<std::wstring> keptFiles;  // files in the install directory that are not the product's
+};
+
+// Removes the add-in registration, the fonts, the shortcuts, the product's files and folders
+// and, when everything else went, the uninstall record. step is told each phase's text.
+// skipFile (a full path, maybe empty) is never reported as kept: the running uninstaller.
+Outcome RemoveProduct(const Installation& installation, const std::wstring& skipFile,
+                      const std::function<void(const wchar_t*)>& step);
+
+}  // namespace uninstall
