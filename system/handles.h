@@ -31,8 +31,13 @@ class UniqueHandle {
     return &value_;
   }
   explicit operator bool() const { return value_ != Empty(); }
+  // Keeps the thread's last error: a handle closed on a failure path must not hide why.
   void reset(T value = Empty()) {
-    if (value_ != Empty()) Close(value_);
+    if (value_ != Empty()) {
+      const DWORD error = GetLastError();
+      Close(value_);
+      SetLastError(error);
+    }
     value_ = value;
   }
   T release() { return std::exchange(value_, Empty()); }

@@ -62,18 +62,21 @@ Gdiplus::Image* LoadLogo(HINSTANCE instance) {
 
 namespace {
 
+// A Unicode class: with an ANSI one, the window's texts pass through the ANSI code page, and
+// the Chinese title becomes "Tessaro ????" in the taskbar wherever that page is not Chinese.
 void RegisterWindowClass(HINSTANCE instance) {
-  WNDCLASSEXA wc{};
+  const std::wstring className = win::Utf8ToWide(text::kWindowClass);
+  WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
   wc.style = CS_HREDRAW | CS_VREDRAW;
   wc.lpfnWndProc = windowProc;
   wc.hInstance = instance;
-  wc.hIcon = static_cast<HICON>(LoadImageA(nullptr, "src\\logo.ico", IMAGE_ICON, 0, 0,
+  wc.hIcon = static_cast<HICON>(LoadImageW(nullptr, L"src\\logo.ico", IMAGE_ICON, 0, 0,
                                            LR_LOADFROMFILE | LR_DEFAULTSIZE | LR_SHARED));
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-  wc.lpszClassName = text::kWindowClass;
-  RegisterClassExA(&wc);
+  wc.lpszClassName = className.c_str();
+  RegisterClassExW(&wc);
 }
 
 void DecideInstallDir() {
@@ -168,9 +171,9 @@ int RunInstaller(HINSTANCE instance, int showCommand) {
   }
 
   MSG msg{};
-  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
     TranslateMessage(&msg);
-    DispatchMessageA(&msg);
+    DispatchMessageW(&msg);
   }
   // Workers only touch elements under the state lock after a null check, so the elements can
   // go now even if a worker still runs; it ends with the process.

@@ -204,7 +204,7 @@ LRESULT OnSetCursor(HWND window, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     }
   }
-  return DefWindowProcA(window, WM_SETCURSOR, wParam, lParam);
+  return DefWindowProcW(window, WM_SETCURSOR, wParam, lParam);
 }
 
 void OnMouseMove(HWND window, int x, int y) {
@@ -308,7 +308,7 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_SETCURSOR:
       return OnSetCursor(window, wParam, lParam);
     case WM_NCHITTEST: {
-      const LRESULT hit = DefWindowProcA(window, message, wParam, lParam);
+      const LRESULT hit = DefWindowProcW(window, message, wParam, lParam);
       if (hit != HTCLIENT) return hit;
       POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
       ScreenToClient(window, &point);
@@ -327,7 +327,7 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       OnMouseLeave();
       return 0;
     default:
-      return DefWindowProcA(window, message, wParam, lParam);
+      return DefWindowProcW(window, message, wParam, lParam);
   }
 }
 

@@ -116,6 +116,12 @@ class InstallerWindowTest(WindowTestCase):
         self.assertTrue(d.close_to(app.pixel(443, 3), RED))
         d.screenshot(os.path.join(ARTEFACTS, "96dpi-ready.png"))
 
+    def test_title_under_a_western_locale(self):
+        # Wine takes its ANSI code page from the locale: C.UTF-8 gives 1252. The window is
+        # found by its exact Chinese title (Installer() waits for it), as the taskbar shows it.
+        app = self.start(env={"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"})
+        self.assertEqual(d.run("xdotool", "getwindowname", app.window).strip(), d.TITLE)
+
     def test_version_tag_grey_when_the_offer_is_not_newer(self):
         key = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\VERezazi2025"
         d.wine("reg", "add", key, "/v", "DisplayVersion", "/d", "1.0.0.6", "/f")
@@ -540,13 +546,14 @@ def prefix_snapshot():
     entries = set()
     for name in ("system.reg", "user.reg", "userdef.reg"):
         key = None
-        for line in open(os.path.join(prefix, name), encoding="utf-8", errors="replace"):
-            line = line.rstrip("\n")
-            if line.startswith("["):
-                key = line[:line.index("]") + 1]
-                entries.add("%s %s" % (name, key))
-            elif key and line and not line.startswith("#"):
-                entries.add("%s %s %s" % (name, key, line))
+        with open(os.path.join(prefix, name), encoding="utf-8", errors="replace") as f:
+            for line in f:
+                line = line.rstrip("\n")
+                if line.startswith("["):
+                    key = line[:line.index("]") + 1]
+                    entries.add("%s %s" % (name, key))
+                elif key and line and not line.startswith("#"):
+                    entries.add("%s %s %s" % (name, key, line))
     drive = os.path.join(prefix, "drive_c")
     for top, dirs, files in os.walk(drive):
         for f in files:
@@ -554,7 +561,10 @@ def prefix_snapshot():
             if os.path.islink(path):
                 continue
             size = os.path.getsize(path)
-            digest = hashlib.sha1(open(path, "rb").read()).hexdigest() if size < (4 << 20) else ""
+            digest = ""
+            if size < (4 << 20):
+                with open(path, "rb") as f:
+                    digest = hashlib.sha1(f.read()).hexdigest()
             entries.add("file %s %d %s" % (os.path.relpath(path, drive), size, digest))
         for sub in dirs:
             entries.add("file %s/" % os.path.relpath(os.path.join(top, sub), drive))
