@@ -22,7 +22,8 @@ set(TESSARO_WIN_SOURCES
   engine/install_worker.cpp engine/integration.cpp engine/prerequisites.cpp
   engine/manifest_trust.cpp
   net/http.cpp net/sha256.cpp net/program_trust.cpp net/signature.cpp
-  system/system_dlls.cpp system/file_tree.cpp system/removal.cpp system/text_encoding.cpp system/addin_registration.cpp system/uninstall_entry.cpp
+  system/system_dlls.cpp system/file_tree.cpp system/removal.cpp system/trace.cpp
+  system/registry.cpp system/text_encoding.cpp system/addin_registration.cpp system/uninstall_entry.cpp
   system/office_processes.cpp system/fonts.cpp system/shortcuts.cpp system/install_dir.cpp
   ui/element_drawing.cpp ui/element_factory.cpp ui/window.cpp ui/paint.cpp ui/window_proc.cpp)
 

@@ -14,6 +14,7 @@
 #include "system/handles.h"
 #include "system/system_dlls.h"
 #include "system/text_encoding.h"
+#include "system/trace.h"
 
 namespace net {
 namespace {
@@ -59,10 +60,15 @@ Opened OpenRequest(HINTERNET root, const std::string& url, win::InternetHandle& 
   // WinINet would send non-ASCII characters in the ANSI code page; send UTF-8 instead.
   request.reset(InternetOpenUrlW(root, win::Utf8ToWide(PercentEncodeForRequest(url)).c_str(),
                                  nullptr, 0, HttpRequestFlags(url), 0));
-  if (!request) return Opened::Failed;
+  if (!request) {
+    win::TraceFailure(L"InternetOpenUrlW", win::Utf8ToWide(url), GetLastError());
+    return Opened::Failed;
+  }
   // A redirect must not have left https (whatever the WinINet build does on its own).
   if (IsHttps(url) && !FinalUrlIsHttps(request.get())) {
     request.reset();
+    win::TraceFailure(L"redirect away from https", win::Utf8ToWide(url),
+                      ERROR_INTERNET_SEC_CERT_ERRORS);
     return Opened::Failed;
   }
   wchar_t status[16] = {};  // 32 bytes
@@ -70,6 +76,8 @@ Opened OpenRequest(HINTERNET root, const std::string& url, win::InternetHandle& 
   if (HttpQueryInfoW(request.get(), HTTP_QUERY_STATUS_CODE, status, &length, nullptr) &&
       std::wcstol(status, nullptr, 10) != 200) {
     request.reset();
+    win::TraceFailure(L"HTTP status", win::Utf8ToWide(url),
+                      static_cast<unsigned long>(std::wcstol(status, nullptr, 10)), false);
     return Opened::Rejected;
   }
   return Opened::Ok;
@@ -132,6 +140,8 @@ std::string HttpGetToMemory(const std::string& url) {
             return true;
           });
       if (complete && !body.empty()) return body;
+      win::TraceFailure(L"body incomplete or over the limit", win::Utf8ToWide(url),
+                        GetLastError());
     }
     Sleep(kPauseMs);
   }
@@ -167,6 +177,8 @@ bool HttpDownloadToFile(const std::string& url, const std::wstring& path, std::s
       if (complete && digest) *sha256 = digest->Finish();
     }  // the file is closed before it may be deleted
     if (complete) return true;
+    win::TraceFailure(L"download incomplete", win::Utf8ToWide(url) + L" -> " + path,
+                      GetLastError());
     DeleteFileW(path.c_str());
     Sleep(kPauseMs);
   }

@@ -4,6 +4,7 @@
 
 #include "engine/installer_state.h"
 #include "system/handles.h"
+#include "system/registry.h"
 #include "system/text_encoding.h"
 
 namespace sys {
@@ -29,24 +30,6 @@ const Opening kOpenings[] = {{HKEY_LOCAL_MACHINE, true, KEY_WOW64_64KEY},
                              {HKEY_LOCAL_MACHINE, false, KEY_WOW64_32KEY},
                              {HKEY_CURRENT_USER, true, 0}};
 
-// String data is stored with its terminating NUL.
-void SetString(HKEY key, const wchar_t* name, const std::wstring& value) {
-  RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                 static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-}
-
-void SetDword(HKEY key, const wchar_t* name, DWORD value) {
-  RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-}
-
-win::RegKey CreateKey(HKEY root, const std::wstring& path, REGSAM view) {
-  win::RegKey key;
-  if (RegCreateKeyExW(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE | view,
-                      nullptr, key.put(), nullptr) != ERROR_SUCCESS) {
-    key.release();
-  }
-  return key;
-}
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <shlwapi.h>
 
 #include "system/handles.h"
+#include "system/trace.h"
 
 namespace sys {
 
@@ -12,8 +13,10 @@ bool CreateParentFolders(const std::wstring& path) {
   const std::size_t slash = path.rfind(L'\\');
   if (slash == std::wstring::npos) return false;
   const std::wstring folder = path.substr(0, slash);
-  SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
-  return PathIsDirectoryW(folder.c_str()) != FALSE;
+  const int created = SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+  if (PathIsDirectoryW(folder.c_str())) return true;
+  win::TraceFailure(L"SHCreateDirectoryExW", folder, static_cast<DWORD>(created));
+  return false;
 }
 
 bool RemoveTree(const std::wstring& dir) {

@@ -7,6 +7,8 @@
 
 #include "system/file_tree.h"
 #include "system/handles.h"
+#include "system/registry.h"
+#include "system/trace.h"
 
 namespace sys {
 namespace {
@@ -46,16 +48,19 @@ void InstallFonts(const std::wstring& installDir) {
     const std::wstring src = source + name;
     const std::wstring dst = destination + name;
     RemoveFontResourceW(dst.c_str());  // unload an earlier copy before replacing its file
-    if (!CopyFileW(src.c_str(), dst.c_str(), FALSE)) continue;
-    AddFontResourceW(dst.c_str());
-    win::RegKey key;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kFontsKey, 0, KEY_WRITE, key.put()) != ERROR_SUCCESS) {
-      key.release();
+    if (!CopyFileW(src.c_str(), dst.c_str(), FALSE)) {
+      win::TraceFailure(L"CopyFileW", dst, GetLastError());
       continue;
     }
-    RegSetValueExW(key.get(), FontValueName(name).c_str(), 0, REG_SZ,
-                   reinterpret_cast<const BYTE*>(dst.c_str()),
-                   static_cast<DWORD>((dst.size() + 1) * sizeof(wchar_t)));
+    if (AddFontResourceW(dst.c_str()) == 0) win::TraceFailure(L"AddFontResourceW", dst, 0);
+    win::RegKey key;
+    const LSTATUS opened = RegOpenKeyExW(HKEY_CURRENT_USER, kFontsKey, 0, KEY_WRITE, key.put());
+    if (opened != ERROR_SUCCESS) {
+      key.release();
+      win::TraceFailure(L"RegOpenKeyExW", L"HKCU\\" + std::wstring(kFontsKey), opened);
+      continue;
+    }
+    SetString(key.get(), FontValueName(name), dst);
   } while (FindNextFileW(find.get(), &found));
   find.reset();
   PostMessageA(HWND_BROADCAST, WM_FONTCHANGE, 0, 0);

@@ -4,7 +4,10 @@
 
 #include <tlhelp32.h>
 
+#include <string>
+
 #include "system/handles.h"
+#include "system/trace.h"
 
 // The process list is read through the narrow Toolhelp record and functions.
 #undef PROCESSENTRY32
@@ -23,7 +26,10 @@ bool IsListed(const char* exeName, const char* listed) {
 template <typename Visit>
 void ForEachProcess(Visit&& visit) {
   win::FileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  if (!snapshot) return;
+  if (!snapshot) {
+    win::TraceFailure(L"CreateToolhelp32Snapshot", L"processes", GetLastError());
+    return;
+  }
   PROCESSENTRY32 entry{};
   entry.dwSize = sizeof entry;  // 296 bytes
   for (BOOL more = Process32First(snapshot.get(), &entry); more;
@@ -53,7 +59,12 @@ void CloseOfficeProcesses() {
     for (const char* name : officeProcessNames) {
       if (!IsListed(entry.szExeFile, name)) continue;
       win::KernelHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, entry.th32ProcessID));
-      if (process) TerminateProcess(process.get(), 0);
+      const std::wstring which = L"process " + std::to_wstring(entry.th32ProcessID);
+      if (!process) {
+        win::TraceFailure(L"OpenProcess", which, GetLastError());
+      } else if (!TerminateProcess(process.get(), 0)) {
+        win::TraceFailure(L"TerminateProcess", which, GetLastError());
+      }
     }
     return true;
   });

@@ -39,21 +39,26 @@ void DeleteEmptyKeys(HKEY root, std::wstring path, REGSAM view) {
 }  // namespace
 
 void RemovalReport::Failed(const std::wstring& what, DWORD error) {
-  failures.push_back(what + L"：" + SystemMessage(error));
+  const std::wstring message = SystemMessage(error);
+  failures.push_back(what + L"：" + (message.empty() ? L"错误 " + std::to_wstring(error) : message));
 }
 
 std::wstring SystemMessage(DWORD error) {
   wchar_t* text = nullptr;
+  // WinINet's codes (12000 to 12175) are described by WinINet itself, when it is loaded.
+  const HMODULE wininet =
+      error >= 12000 && error <= 12175 ? GetModuleHandleW(L"wininet.dll") : nullptr;
   const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS |
+          (wininet != nullptr ? FORMAT_MESSAGE_FROM_HMODULE : FORMAT_MESSAGE_FROM_SYSTEM),
+      wininet, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::wstring message = length > 0 ? std::wstring(text, length) : std::wstring();
   LocalFree(text);
   while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
                               message.back() == L' ' || message.back() == L'.')) {
     message.pop_back();
   }
-  return message.empty() ? L"错误 " + std::to_wstring(error) : message;
+  return message;
 }
 
 void DeleteKeyAndEmptyParents(HKEY root, const std::wstring& path, REGSAM view,

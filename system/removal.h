@@ -14,7 +14,8 @@ struct RemovalReport {
   void Failed(const std::wstring& what, DWORD error);
 };
 
-// The system's own text for an error code, without the trailing line break.
+// The system's own text for an error code (WinINet's for its codes), without the trailing line
+// break; empty when there is none.
 std::wstring SystemMessage(DWORD error);
 
 // Deletes root\path (in the registry view of view) with everything below it, then each parent

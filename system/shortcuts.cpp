@@ -6,6 +6,7 @@
 #include <shlobj.h>
 
 #include "system/handles.h"
+#include "system/trace.h"
 
 namespace sys {
 
@@ -18,8 +19,10 @@ void CreateShortcut(const std::wstring& target, const std::wstring& linkPath,
                     const std::wstring& description) {
   win::ScopedCom com;  // one initialise/uninitialise pair per call
   win::ComPtr<IShellLinkW> link;
-  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                              link.put()))) {
+  const HRESULT created = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
+                                           IID_IShellLinkW, link.put());
+  if (FAILED(created)) {
+    win::TraceFailure(L"CoCreateInstance(ShellLink)", linkPath, static_cast<DWORD>(created));
     return;
   }
   link->SetPath(target.c_str());
@@ -28,7 +31,8 @@ void CreateShortcut(const std::wstring& target, const std::wstring& linkPath,
   link->SetIconLocation(target.c_str(), 0);
   win::ComPtr<IPersistFile> file;
   if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, file.put()))) {
-    file->Save(linkPath.c_str(), TRUE);
+    const HRESULT saved = file->Save(linkPath.c_str(), TRUE);
+    if (FAILED(saved)) win::TraceFailure(L"IPersistFile::Save", linkPath, static_cast<DWORD>(saved));
   }
 }
 

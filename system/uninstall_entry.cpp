@@ -9,16 +9,13 @@
 
 #include "engine/installer_state.h"
 #include "system/handles.h"
+#include "system/registry.h"
+#include "system/trace.h"
 #include "system/system_texts.h"
 #include "system/text_encoding.h"
 
 namespace sys {
 namespace {
-
-void SetString(HKEY key, const wchar_t* name, const std::wstring& value) {
-  RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                 static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-}
 
 // Reads a text value into a zeroed buffer of units UTF-16 units; only what lies within the
 // buffer counts, so a value stored without its NUL cannot run past it.
@@ -41,21 +38,15 @@ void WriteUninstallEntry(const std::string& version, const std::string& productN
     engine::StateLock lock(engine::StateMutex());
     dir = win::Utf8ToWide(engine::installDir);
   }
-  win::RegKey key;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, text::kUninstallKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                      KEY_WRITE, nullptr, key.put(), nullptr) != ERROR_SUCCESS) {
-    key.release();
-    return;
-  }
+  win::RegKey key = CreateKey(HKEY_CURRENT_USER, text::kUninstallKey);
+  if (!key) return;
   SetString(key.get(), L"DisplayName", win::Utf8ToWide(productName));
   SetString(key.get(), L"DisplayIcon", dir + L"logo.ico");
   SetString(key.get(), L"Publisher", text::kPublisher);
   SetString(key.get(), L"UninstallString", dir + L"Uninstall.exe");
   SetString(key.get(), L"InstallLocation", dir);
   SetString(key.get(), L"DisplayVersion", win::Utf8ToWide(version));
-  const DWORD size = text::kEstimatedSizeKb;
-  RegSetValueExW(key.get(), L"EstimatedSize", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&size),
-                 sizeof size);
+  SetDword(key.get(), L"EstimatedSize", text::kEstimatedSizeKb);
   SetString(key.get(), L"URLInfoAbout", win::Utf8ToWide(TESSARO_WEBSITE_URL));
 }
 
@@ -102,7 +93,9 @@ void RemoveLegacyVersion() {
   const UINT length = GetSystemWindowsDirectoryW(windows, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) return;
   const std::wstring explorer = std::wstring(windows) + L"\\explorer.exe";
-  ShellExecuteW(nullptr, L"open", explorer.c_str(), batch.c_str(), nullptr, SW_HIDE);
+  const INT_PTR started = reinterpret_cast<INT_PTR>(
+      ShellExecuteW(nullptr, L"open", explorer.c_str(), batch.c_str(), nullptr, SW_HIDE));
+  if (started <= 32) win::TraceFailure(L"ShellExecuteW", batch, static_cast<DWORD>(started));
 }
 
 }  // namespace sys

@@ -1,0 +1,14 @@
+// A trace for support: a failure the program goes on from is reported as one line through
+// OutputDebugStringW (DebugView or an attached debugger shows it; there is no log file and no
+// console), naming the operation, what it worked on and the error code with the system's text.
+#pragma once
+#include <string>
+
+namespace win {
+
+// "Tessaro: <operation> <subject>: error <code> (<system text>)"; with systemError false the
+// code is not a system error (an HTTP status) and has no text. The thread's last error is kept.
+void TraceFailure(const wchar_t* operation, const std::wstring& subject, unsigned long error,
+                  bool systemError = true);
+
+}  // namespace win
