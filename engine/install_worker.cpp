@@ -121,8 +121,9 @@ void SaveInstalledManifest(const RunValues& run, const std::string& manifest) {
     win::FileHandle file(CreateFileW(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                      FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD written = 0;
-    if (!file || !WriteFile(file.get(), manifest.data(), static_cast<DWORD>(manifest.size()),
-                            &written, nullptr) ||
+    if (!file ||
+        !WriteFile(file.get(), manifest.data(), static_cast<DWORD>(manifest.size()), &written,
+                   nullptr) ||
         written != manifest.size() || !FlushFileBuffers(file.get())) {
       file.reset();
       DeleteFileW(fresh.c_str());

@@ -32,8 +32,7 @@ DWORD WINAPI StartupFetch(LPVOID) {
   // enabled button.
   if (FetchAndCheckManifestTrust(body) != ManifestTrust::Trusted) {
     manifestRejected.exchange(true);
-    ShowMessageBox(text::kManifestUnverified, text::kSecurityWarningCaption,
-                   MB_ICONERROR | MB_OK);
+    ShowMessageBox(text::kManifestUnverified, text::kSecurityWarningCaption, MB_ICONERROR | MB_OK);
     RequestRepaint();
     return 0;
   }

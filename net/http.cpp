@@ -140,8 +140,7 @@ std::string HttpGetToMemory(const std::string& url) {
             return true;
           });
       if (complete && !body.empty()) return body;
-      win::TraceFailure(L"body incomplete or over the limit", win::Utf8ToWide(url),
-                        GetLastError());
+      win::TraceFailure(L"body incomplete or over the limit", win::Utf8ToWide(url), GetLastError());
     }
     Sleep(kPauseMs);
   }

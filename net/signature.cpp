@@ -16,14 +16,14 @@ constexpr DWORD kKeyBits = 3072;
 // The SubjectPublicKeyInfo bytes inside a PEM text; empty when it is not base64 PEM.
 std::vector<BYTE> PemToDer(std::string_view pem) {
   DWORD size = 0;
-  if (pem.empty() || !CryptStringToBinaryA(pem.data(), static_cast<DWORD>(pem.size()),
-                                           CRYPT_STRING_BASE64HEADER, nullptr, &size, nullptr,
-                                           nullptr)) {
+  if (pem.empty() ||
+      !CryptStringToBinaryA(pem.data(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER,
+                            nullptr, &size, nullptr, nullptr)) {
     return {};
   }
   std::vector<BYTE> der(size);
-  if (!CryptStringToBinaryA(pem.data(), static_cast<DWORD>(pem.size()),
-                            CRYPT_STRING_BASE64HEADER, der.data(), &size, nullptr, nullptr)) {
+  if (!CryptStringToBinaryA(pem.data(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER,
+                            der.data(), &size, nullptr, nullptr)) {
     return {};
   }
   der.resize(size);
@@ -34,10 +34,9 @@ std::vector<BYTE> PemToDer(std::string_view pem) {
 win::CryptKey ImportRsaKey(HCRYPTPROV provider, const std::vector<BYTE>& der) {
   CERT_PUBLIC_KEY_INFO* info = nullptr;
   DWORD size = 0;
-  if (der.empty() ||
-      !CryptDecodeObjectEx(X509_ASN_ENCODING, X509_PUBLIC_KEY_INFO, der.data(),
-                           static_cast<DWORD>(der.size()), CRYPT_DECODE_ALLOC_FLAG, nullptr,
-                           &info, &size)) {
+  if (der.empty() || !CryptDecodeObjectEx(X509_ASN_ENCODING, X509_PUBLIC_KEY_INFO, der.data(),
+                                          static_cast<DWORD>(der.size()), CRYPT_DECODE_ALLOC_FLAG,
+                                          nullptr, &info, &size)) {
     return {};
   }
   win::LocalMemory held(info);
@@ -61,8 +60,7 @@ bool VerifyRsaSha256(std::string_view publicKeyPem, std::string_view data,
                      const std::vector<unsigned char>& signature) {
   if (signature.size() != kKeyBits / 8) return false;
   win::CryptProvider provider;
-  if (!CryptAcquireContextW(provider.put(), nullptr, nullptr, PROV_RSA_AES,
-                            CRYPT_VERIFYCONTEXT)) {
+  if (!CryptAcquireContextW(provider.put(), nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT)) {
     return false;
   }
   const win::CryptKey key = ImportRsaKey(provider.get(), PemToDer(publicKeyPem));

@@ -30,7 +30,6 @@ const Opening kOpenings[] = {{HKEY_LOCAL_MACHINE, true, KEY_WOW64_64KEY},
                              {HKEY_LOCAL_MACHINE, false, KEY_WOW64_32KEY},
                              {HKEY_CURRENT_USER, true, 0}};
 
-
 }  // namespace
 
 void RegisterAddins(const std::string& productName, const std::string& description) {

@@ -1,6 +1,7 @@
+#include <windows.h>
+
 #include "system/file_tree.h"
 
-#include <windows.h>
 #include <shlobj.h>
 #include <shlwapi.h>
 
@@ -23,8 +24,8 @@ bool RemoveTree(const std::wstring& dir) {
   std::wstring base = dir;
   while (!base.empty() && base.back() == L'\\') base.pop_back();
   const DWORD attributes = GetFileAttributesW(base.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_FILE_NOT_FOUND ||
-                                                    GetLastError() == ERROR_PATH_NOT_FOUND;
+  if (attributes == INVALID_FILE_ATTRIBUTES)
+    return GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND;
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
       (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
     WIN32_FIND_DATAW found;

@@ -40,7 +40,8 @@ void DeleteEmptyKeys(HKEY root, std::wstring path, REGSAM view) {
 
 void RemovalReport::Failed(const std::wstring& what, DWORD error) {
   const std::wstring message = SystemMessage(error);
-  failures.push_back(what + L"：" + (message.empty() ? L"错误 " + std::to_wstring(error) : message));
+  failures.push_back(what + L"：" +
+                     (message.empty() ? L"错误 " + std::to_wstring(error) : message));
 }
 
 std::wstring SystemMessage(DWORD error) {

@@ -19,8 +19,8 @@ void CreateShortcut(const std::wstring& target, const std::wstring& linkPath,
                     const std::wstring& description) {
   win::ScopedCom com;  // one initialise/uninitialise pair per call
   win::ComPtr<IShellLinkW> link;
-  const HRESULT created = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
-                                           IID_IShellLinkW, link.put());
+  const HRESULT created =
+      CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.put());
   if (FAILED(created)) {
     win::TraceFailure(L"CoCreateInstance(ShellLink)", linkPath, static_cast<DWORD>(created));
     return;
@@ -32,7 +32,8 @@ void CreateShortcut(const std::wstring& target, const std::wstring& linkPath,
   win::ComPtr<IPersistFile> file;
   if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, file.put()))) {
     const HRESULT saved = file->Save(linkPath.c_str(), TRUE);
-    if (FAILED(saved)) win::TraceFailure(L"IPersistFile::Save", linkPath, static_cast<DWORD>(saved));
+    if (FAILED(saved))
+      win::TraceFailure(L"IPersistFile::Save", linkPath, static_cast<DWORD>(saved));
   }
 }
 

@@ -10,9 +10,9 @@
 #include "engine/installer_state.h"
 #include "system/handles.h"
 #include "system/registry.h"
-#include "system/trace.h"
 #include "system/system_texts.h"
 #include "system/text_encoding.h"
+#include "system/trace.h"
 
 namespace sys {
 namespace {

@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "engine/installer_state.h"
+#include "engine/message_box.h"
 #include "engine/startup_fetch.h"
 #include "net/random.h"
-#include "engine/message_box.h"
 #include "system/system_dlls.h"
 #include "system/text_encoding.h"
 #include "system/uninstall_entry.h"

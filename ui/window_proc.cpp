@@ -82,8 +82,8 @@ bool ExplainInstallUnavailable() {
     return true;
   }
   if (engine::manifestRejected.load()) {
-    engine::ShowMessageBox(engine::text::kManifestUnverified,
-                           engine::text::kSecurityWarningCaption, MB_ICONERROR);
+    engine::ShowMessageBox(engine::text::kManifestUnverified, engine::text::kSecurityWarningCaption,
+                           MB_ICONERROR);
     return true;
   }
   return false;

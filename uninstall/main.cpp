@@ -9,8 +9,8 @@
 
 #include "system/office_processes.h"
 #include "system/system_dlls.h"
-#include "ui/ui_texts.h"
 #include "system/text_encoding.h"
+#include "ui/ui_texts.h"
 #include "uninstall/product_removal.h"
 #include "uninstall/progress_window.h"
 #include "uninstall/self_removal.h"
@@ -60,9 +60,15 @@ bool CloseOfficeIfAllowed() {
   return true;
 }
 
+// One item per line; a long list is cut so that the box still fits on the screen.
 std::wstring Lines(const std::vector<std::wstring>& items) {
+  constexpr std::size_t kShown = 15;
   std::wstring text;
-  for (const std::wstring& item : items) text += L"\n" + item;
+  for (std::size_t i = 0; i < items.size() && i < kShown; ++i) text += L"\n" + items[i];
+  if (items.size() > kShown) {
+    text += L"\n" + std::wstring(uninstall::text::kAndMorePrefix) +
+            std::to_wstring(items.size() - kShown) + uninstall::text::kAndMoreSuffix;
+  }
   return text;
 }
 
@@ -84,14 +90,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   }
 
   // The install directory goes; the running exe must not be in it then.
-  const bool inside = !installation.dir.empty() &&
-                      lstrcmpiW(FolderOf(self).c_str(), installation.dir.c_str()) == 0;
+  const bool inside =
+      !installation.dir.empty() && lstrcmpiW(FolderOf(self).c_str(), installation.dir.c_str()) == 0;
   const std::wstring running = inside ? uninstall::MoveOutOfTheWay(self) : self;
 
   std::unique_ptr<uninstall::ProgressWindow> window;
   if (!silent) window = std::make_unique<uninstall::ProgressWindow>(instance);
-  const uninstall::Outcome outcome = uninstall::RemoveProduct(
-      installation, running, [&](const wchar_t* step) {
+  const uninstall::Outcome outcome =
+      uninstall::RemoveProduct(installation, running, [&](const wchar_t* step) {
         if (window) window->SetText(step);
       });
 
@@ -104,7 +110,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     const HWND owner = window ? window->handle() : nullptr;
     if (outcome.failures.empty()) {
       std::wstring message = text::kDone;
-      if (!outcome.keptFiles.empty()) message += text::kKeptFiles + Lines(outcome.keptFiles).substr(1);
+      if (!outcome.keptFiles.empty())
+        message += text::kKeptFiles + Lines(outcome.keptFiles).substr(1);
       Box(owner, message, MB_OK | MB_ICONINFORMATION);
     } else {
       Box(owner, text::kNotRemoved + Lines(outcome.failures).substr(1) + text::kNotRemovedHint,
@@ -114,7 +121,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   }
 
   if (moved) {
-    uninstall::DeleteAfterExit(running, {FolderOf(running).substr(0, FolderOf(running).size() - 1)});
+    uninstall::DeleteAfterExit(running,
+                               {FolderOf(running).substr(0, FolderOf(running).size() - 1)});
   } else if (inside) {
     // Could not be moved (another volume): deleted in place, then the folders it kept.
     const std::wstring dir = installation.dir.substr(0, installation.dir.size() - 1);

@@ -26,9 +26,11 @@ namespace {
 // deployment manifests, the icon and the uninstaller of the uninstall record, the program of the
 // shortcuts, and the runtime installers it downloads there.
 constexpr const wchar_t* kFixedFiles[] = {
-    L"VERezazi2025.Word.vsto", L"VERezazi2025.Excel.vsto", L"VERezazi2025.PPT.vsto",
-    L"logo.ico",               L"Uninstall.exe",           L"ZEVoduru.exe",
-    L"ndp48-web.exe",          L"MicrosoftEdgeWebview2Setup.exe", L"vstor_redist.exe"};
+    L"VERezazi2025.Word.vsto", L"VERezazi2025.Excel.vsto",
+    L"VERezazi2025.PPT.vsto",  L"logo.ico",
+    L"Uninstall.exe",          L"ZEVoduru.exe",
+    L"ndp48-web.exe",          L"MicrosoftEdgeWebview2Setup.exe",
+    L"vstor_redist.exe"};
 constexpr wchar_t kShortcutName[] = L"\\Tessaro说明书.lnk";
 
 bool SameText(const std::wstring& a, const std::wstring& b) {

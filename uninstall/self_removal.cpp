@@ -35,8 +35,8 @@ bool DeleteAfterExit(const std::wstring& file, const std::vector<std::wstring>& 
   const std::wstring system = SystemDirectory();
   if (system.empty()) return false;
   // Programs by their full system path: nothing from the current folder or PATH runs.
-  std::wstring command = L"\"" + system + L"\\ping.exe\" -n 3 127.0.0.1 >nul & del /f /q \"" +
-                         file + L"\" 2>nul";
+  std::wstring command =
+      L"\"" + system + L"\\ping.exe\" -n 3 127.0.0.1 >nul & del /f /q \"" + file + L"\" 2>nul";
   for (const std::wstring& folder : folders) command += L" & rd \"" + folder + L"\" 2>nul";
   std::wstring line = L"\"" + system + L"\\cmd.exe\" /d /s /c \"" + command + L"\"";
   STARTUPINFOW startup{};

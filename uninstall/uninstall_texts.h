@@ -3,7 +3,7 @@
 
 namespace uninstall::text {
 
-inline constexpr wchar_t kCaption[] = L"卸载 Tessaro";  // every box
+inline constexpr wchar_t kCaption[] = L"卸载 Tessaro";          // every box
 inline constexpr wchar_t kWindowTitle[] = L"Tessaro 卸载程序";  // the window while it works
 inline constexpr wchar_t kConfirm[] = L"确定要卸载 Tessaro 及其所有组件吗？";
 inline constexpr wchar_t kDone[] = L"Tessaro 已成功卸载。";
@@ -11,6 +11,8 @@ inline constexpr wchar_t kNotInstalled[] = L"未找到已安装的 Tessaro，无
 inline constexpr wchar_t kKeptFiles[] =
     L"\n\n安装目录中的以下文件不属于 Tessaro，已保留（安装目录因此也保留）：\n";
 inline constexpr wchar_t kNotRemoved[] = L"卸载未能全部完成，以下项目未能删除：\n";
+inline constexpr wchar_t kAndMorePrefix[] = L"……以及另外 ";
+inline constexpr wchar_t kAndMoreSuffix[] = L" 项";
 inline constexpr wchar_t kNotRemovedHint[] =
     L"\n\n请关闭正在使用这些文件的程序，然后在“程序和功能”中再次卸载 Tessaro。";
 

@@ -609,11 +609,22 @@ class UninstallTest(WindowTestCase):
                                 stderr=subprocess.DEVNULL)
 
     def forget_product(self, target):
-        """Whatever earlier tests left of the product, removed by hand."""
-        for key in PRODUCT_KEYS:
+        """Whatever earlier tests left of the product, removed by hand, with the parent keys
+        that only the product's keys kept (as the uninstaller removes them)."""
+        keys = PRODUCT_KEYS + [r"%s\Software\%sKingsoft\Office\%s\AddinsWL" % (root, node, wps)
+                               for root in ("HKLM", "HKCU") for node in ("", "WOW6432Node\\")
+                               for wps in ("WPS", "ET", "WPP") if not (root == "HKCU" and node)]
+        for key in keys:
             d.reg_delete(key)
-        for wps in ("WPS", "ET", "WPP"):
-            d.reg_delete(r"HKCU\Software\Kingsoft\Office\%s" % wps)
+        for key in keys:
+            parent = key.rsplit("\\", 1)[0]
+            while parent.count("\\") > 1:  # never Software itself
+                listed = [line for line in d.wine("reg", "query", parent).splitlines()
+                          if line.strip()]
+                if len(listed) != 1 or not listed[0].startswith("HKEY_"):
+                    break  # missing, or holding something else
+                d.reg_delete(parent)
+                parent = parent.rsplit("\\", 1)[0]
         d.wine("reg", "delete", r"HKCU\Software\Microsoft\Windows NT\CurrentVersion\Fonts", "/v",
                "TessaroSans (TrueType)", "/f")
         shutil.rmtree(os.path.dirname(target), ignore_errors=True)
@@ -651,6 +662,7 @@ class UninstallTest(WindowTestCase):
         d.set_runtimes_present()
         target = d.install_dir_unix()
         self.forget_product(target)
+        before = prefix_snapshot()
         self.install_and_close()
         note = os.path.join(target, "我的笔记.txt")
         with open(note, "w", encoding="utf-8") as f:
@@ -679,6 +691,14 @@ class UninstallTest(WindowTestCase):
         time.sleep(4)
         self.assertEqual(product_traces(target), [note])
         self.assertEqual(open(note, encoding="utf-8").read(), "mine\n")
+        # Nothing else changed: only the user's file, and the folders that hold it.
+        kept = os.path.relpath(os.path.realpath(target),
+                               os.path.realpath(os.path.join(os.environ["WINEPREFIX"], "drive_c")))
+        self.maxDiff = None
+        self.assertEqual(changes(before, prefix_snapshot()),
+                         sorted(["+ file %s/" % os.path.dirname(kept), "+ file %s/" % kept,
+                                 "+ file %s/我的笔记.txt 5 %s" % (
+                                     kept, hashlib.sha1(b"mine\n").hexdigest())]))
 
     def test_a_file_in_use_fails_the_uninstall_and_a_later_run_finishes(self):
         d.set_runtimes_present()

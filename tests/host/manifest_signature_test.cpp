@@ -91,7 +91,8 @@ TEST(ManifestFreshnessTest, AllowsOneDayPastTheDate) {
       {R"({"Expires":"soon"})", Freshness::UnreadableDate},
       {R"({"Expires":""})", Freshness::NoDate},
   };
-  for (const auto& c : cases) EXPECT_EQ(ManifestFreshness(c.manifest, today), c.expected) << c.manifest;
+  for (const auto& c : cases)
+    EXPECT_EQ(ManifestFreshness(c.manifest, today), c.expected) << c.manifest;
   EXPECT_EQ(ManifestFreshness(R"({"Expires":"2026-12-31"})", {2027, 1, 1}), Freshness::Current);
   EXPECT_EQ(ManifestFreshness(R"({"Expires":"2026-12-31"})", {2027, 1, 2}), Freshness::Expired);
 }

@@ -180,13 +180,11 @@ TEST(ManifestHashForTest, TheLastEntryForThePathAsWindowsComparesNames) {
   struct Row {
     const char* path;
     const char* hash;
-  } rows[] = {{"tools/post.exe", "cc"},    // the later entry is the file on disk
+  } rows[] = {{"tools/post.exe", "cc"},   // the later entry is the file on disk
               {"TOOLS\\POST.EXE", "cc"},  // names differ in case only
-              {"ndp48-web.exe", "bb"},
-              {"nohash.exe", ""},
-              {"post.exe", ""},           // a file name alone is another path
-              {"ndp48-web.exe ", ""},
-              {"", ""}};
+              {"ndp48-web.exe", "bb"},   {"nohash.exe", ""},
+              {"post.exe", ""},  // a file name alone is another path
+              {"ndp48-web.exe ", ""},    {"", ""}};
   for (const Row& r : rows) EXPECT_EQ(ManifestHashFor(files, r.path), r.hash) << r.path;
   EXPECT_EQ(ManifestHashFor({}, "a.exe"), "");
 }
@@ -204,23 +202,21 @@ TEST_P(InstallRelativePathTest, Judges) {
   EXPECT_EQ(IsInstallRelativePath(GetParam().path), GetParam().inside) << GetParam().path;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, InstallRelativePathTest,
-                         testing::Values(PathCase{"a.dll", true}, PathCase{"sub\\a.dll", true},
-                                         PathCase{".\\a", true}, PathCase{"a..b\\c", true},
-                                         PathCase{"", false}, PathCase{"\\a", false},
-                                         PathCase{"\\\\srv\\s", false}, PathCase{"C:a", false},
-                                         PathCase{"a:b", false}, PathCase{"..", false},
-                                         PathCase{"a\\..", false}, PathCase{"a\\.. \\b", false},
-                                         PathCase{"...\\b", false},
-                                         // the installer's staging folder, however written
-                                         PathCase{".tessaro-staging\\a.dll", false},
-                                         PathCase{".\\.Tessaro-Staging\\a", false},
-                                         PathCase{".tessaro-staging. \\a", false},
-                                         PathCase{".tessaro-staging", false},
-                                         PathCase{"sub\\.tessaro-staging\\a", true},
-                                         PathCase{".tessaro-stagingx\\a", true},
-                                         PathCase{".Tessaro-Installed.JSON", false},
-                                         PathCase{"sub\\.tessaro-installed.json", true}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InstallRelativePathTest,
+    testing::Values(PathCase{"a.dll", true}, PathCase{"sub\\a.dll", true}, PathCase{".\\a", true},
+                    PathCase{"a..b\\c", true}, PathCase{"", false}, PathCase{"\\a", false},
+                    PathCase{"\\\\srv\\s", false}, PathCase{"C:a", false}, PathCase{"a:b", false},
+                    PathCase{"..", false}, PathCase{"a\\..", false}, PathCase{"a\\.. \\b", false},
+                    PathCase{"...\\b", false},
+                    // the installer's staging folder, however written
+                    PathCase{".tessaro-staging\\a.dll", false},
+                    PathCase{".\\.Tessaro-Staging\\a", false},
+                    PathCase{".tessaro-staging. \\a", false}, PathCase{".tessaro-staging", false},
+                    PathCase{"sub\\.tessaro-staging\\a", true},
+                    PathCase{".tessaro-stagingx\\a", true},
+                    PathCase{".Tessaro-Installed.JSON", false},
+                    PathCase{"sub\\.tessaro-installed.json", true}));
 
 }  // namespace
 }  // namespace engine

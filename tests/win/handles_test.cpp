@@ -1,7 +1,7 @@
 // Owners release their handle on every path without hiding why that path was taken.
-#include <gtest/gtest.h>
-
 #include "system/handles.h"
+
+#include <gtest/gtest.h>
 
 namespace win {
 namespace {

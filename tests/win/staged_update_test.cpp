@@ -71,7 +71,8 @@ TEST_F(StagedUpdateTest, AnUpdateThatContinuesKeepsTheEarlierVersionOfWhatFailed
   InstallAThenServeB({{"b.dll", R"({"truncate":1500})"}, {"e.exe", R"({"status":404})"}});
   RunWorker();
   EXPECT_EQ(Captions(), (std::vector<std::string>{"警告", "安装成功"}));
-  EXPECT_EQ(boxes_->boxes()[0].text, "有 2 个文件下载失败，但安装将继续。\n\n如果程序运行异常，请重新安装。");
+  EXPECT_EQ(boxes_->boxes()[0].text,
+            "有 2 个文件下载失败，但安装将继续。\n\n如果程序运行异常，请重新安装。");
   EXPECT_EQ(Versions(), (std::vector<std::string>{"B", "A", "B", "B", "A"}));
   EXPECT_FALSE(StagingFolderExists());
   EXPECT_EQ(ManifestCopy(), manifestText) << "B's list, whole";
@@ -98,7 +99,8 @@ TEST_F(StagedUpdateTest, ATargetThatCannotBeReplacedCountsAsFailed) {
   RunWorker();
   CloseHandle(inUse);
   EXPECT_EQ(Captions(), (std::vector<std::string>{"警告", "安装成功"}));
-  EXPECT_EQ(boxes_->boxes()[0].text, "有 1 个文件下载失败，但安装将继续。\n\n如果程序运行异常，请重新安装。");
+  EXPECT_EQ(boxes_->boxes()[0].text,
+            "有 1 个文件下载失败，但安装将继续。\n\n如果程序运行异常，请重新安装。");
   const auto history = window_->statusHistory();
   EXPECT_NE(std::find(history.begin(), history.end(), "下载失败: a.dll"), history.end());
   EXPECT_EQ(Versions(), (std::vector<std::string>{"A", "B", "B", "B", "B"}));

@@ -86,7 +86,8 @@ int Make(const fs::path& dir, std::map<std::string, std::string>& options) {
   if (options.count("--url-template")) make.urlTemplate = options["--url-template"];
   if (options.count("--expires")) {
     const std::string& days = options["--expires"];
-    if (days.empty() || days.size() > 5 || days.find_first_not_of("0123456789") != std::string::npos) {
+    if (days.empty() || days.size() > 5 ||
+        days.find_first_not_of("0123456789") != std::string::npos) {
       std::cerr << "tessaro-release: --expires takes a number of days\n";
       return 2;
     }
@@ -138,8 +139,8 @@ int Check(const fs::path& file, std::map<std::string, std::string>& options) {
     const std::string problem =
         !sig     ? "no " + signature.string() + " beside it"
         : !bytes ? signature.string() + " is not a signature file"
-                 : release::VerifyData(*text, *bytes, release::PathFromArgument(
-                                                          options["--key"].c_str()));
+                 : release::VerifyData(*text, *bytes,
+                                       release::PathFromArgument(options["--key"].c_str()));
     if (!problem.empty()) report.errors.push_back("signature: " + problem);
   }
 

@@ -109,9 +109,9 @@ void CheckStrings(std::string_view text, Report& report) {
 MadeManifest MakeManifest(const MakeOptions& options, std::vector<ReleaseFile> files) {
   MadeManifest made;
   const std::pair<const char*, const std::string*> values[] = {
-      {"AppName", &options.name},  {"AppDes", &options.description},
-      {"Vison", &options.version}, {"VSTO", &options.vsto},
-      {"Cmd", &options.command},   {"url template", &options.urlTemplate},
+      {"AppName", &options.name},   {"AppDes", &options.description},
+      {"Vison", &options.version},  {"VSTO", &options.vsto},
+      {"Cmd", &options.command},    {"url template", &options.urlTemplate},
       {"Expires", &options.expires}};
   for (const auto& [key, value] : values) {
     const std::string problem = Misread(*value);
@@ -184,8 +184,9 @@ Report CheckManifest(std::string_view text, const CheckOptions& options) {
       report.warnings.push_back("no \"Expires\": a signed copy stays valid for ever");
       break;
     case engine::Freshness::UnreadableDate:
-      report.errors.push_back("\"Expires\" is not a date written YYYY-MM-DD: a build with a "
-                              "manifest key refuses this manifest");
+      report.errors.push_back(
+          "\"Expires\" is not a date written YYYY-MM-DD: a build with a "
+          "manifest key refuses this manifest");
       break;
     case engine::Freshness::Expired:
     case engine::Freshness::Current:
@@ -196,7 +197,8 @@ Report CheckManifest(std::string_view text, const CheckOptions& options) {
             engine::ManifestFreshness(text, options.today) == engine::Freshness::Expired;
         report.warnings.push_back("\"Expires\" " + report.expires +
                                   " has passed: a build with a manifest key refuses this "
-                                  "manifest" + (refused ? "" : " from tomorrow"));
+                                  "manifest" +
+                                  (refused ? "" : " from tomorrow"));
       }
       break;
   }

@@ -86,8 +86,7 @@ std::string GenerateSigningKeys(const std::filesystem::path& privatePem,
     return PEM_write_PrivateKey(f, key.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1;
   });
   if (!error.empty()) return error;
-  error = WritePem(publicPem, 0644,
-                   [&](FILE* f) { return PEM_write_PUBKEY(f, key.get()) == 1; });
+  error = WritePem(publicPem, 0644, [&](FILE* f) { return PEM_write_PUBKEY(f, key.get()) == 1; });
   if (!error.empty()) unlink(privatePem.c_str());  // no half of a pair
   return error;
 }
