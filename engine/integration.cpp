@@ -63,8 +63,8 @@ void RunManifestCommand(const RunValues& run) {
 void RunIntegration(const RunValues& run) {
   SetStatusText(text::kRegistering);
   sys::RemoveLegacyVersion();
-  sys::RegisterAddins(run.appName, run.appDescription);
-  sys::WriteUninstallEntry(run.version, run.appName);
+  sys::RegisterAddins(run.appName, run.appDescription, run.installDir);
+  sys::WriteUninstallEntry(run.version, run.appName, run.installDir);
   SetProgress(75);
 
   SetStatusText(text::kInstallingFonts);

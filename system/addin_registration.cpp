@@ -2,7 +2,6 @@
 
 #include "system/addin_registration.h"
 
-#include "engine/installer_state.h"
 #include "system/handles.h"
 #include "system/registry.h"
 #include "system/text_encoding.h"
@@ -32,14 +31,10 @@ const Opening kOpenings[] = {{HKEY_LOCAL_MACHINE, true, KEY_WOW64_64KEY},
 
 }  // namespace
 
-void RegisterAddins(const std::string& productName, const std::string& description) {
+void RegisterAddins(const std::string& productName, const std::string& description,
+                    const std::wstring& dir) {
   const std::wstring name = win::Utf8ToWide(productName);
   const std::wstring desc = win::Utf8ToWide(description);
-  std::wstring dir;
-  {
-    engine::StateLock lock(engine::StateMutex());
-    dir = win::Utf8ToWide(engine::installDir);
-  }
   for (const Slot& slot : kSlots) {
     const std::wstring addin = std::wstring(L"VERezazi2025.") + slot.suffix;
     const std::wstring tail = std::wstring(slot.officeApp) + L"\\Addins\\" + addin;

@@ -8,8 +8,9 @@ namespace sys {
 
 // Writes the Word, Excel and PowerPoint add-in keys (both views of the machine hive, the plain
 // and WOW6432Node paths, and the user hive) and the WPS, ET and WPP allow-list values, for
-// installDir. Openings that fail are skipped silently. Texts are UTF-8.
-void RegisterAddins(const std::string& productName, const std::string& description);
+// installDir (ending with "\\"). Openings that fail are skipped (and traced). Texts are UTF-8.
+void RegisterAddins(const std::string& productName, const std::string& description,
+                    const std::wstring& installDir);
 
 // Removes every add-in key and allow-list value RegisterAddins writes, in the same places, and
 // the parent keys that are left empty. Missing ones are no failure.

@@ -7,7 +7,6 @@
 
 #include <cwchar>
 
-#include "engine/installer_state.h"
 #include "system/handles.h"
 #include "system/registry.h"
 #include "system/system_texts.h"
@@ -32,12 +31,8 @@ bool QueryText(HKEY key, const wchar_t* name, std::size_t units, std::wstring& o
 
 }  // namespace
 
-void WriteUninstallEntry(const std::string& version, const std::string& productName) {
-  std::wstring dir;
-  {
-    engine::StateLock lock(engine::StateMutex());
-    dir = win::Utf8ToWide(engine::installDir);
-  }
+void WriteUninstallEntry(const std::string& version, const std::string& productName,
+                         const std::wstring& dir) {
   win::RegKey key = CreateKey(HKEY_CURRENT_USER, text::kUninstallKey);
   if (!key) return;
   SetString(key.get(), L"DisplayName", win::Utf8ToWide(productName));

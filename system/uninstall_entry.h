@@ -9,7 +9,8 @@ namespace sys {
 
 // Writes the eight values of the record for installDir (nothing when the key cannot be
 // created). Texts are UTF-8.
-void WriteUninstallEntry(const std::string& version, const std::string& productName);
+void WriteUninstallEntry(const std::string& version, const std::string& productName,
+                         const std::wstring& installDir);
 
 // True when a record with a non-empty "DisplayVersion" exists. Fills version and location
 // (UTF-8) from values that fit their buffers (64 and 260 UTF-16 units); leaves both untouched

@@ -46,11 +46,8 @@ std::wstring PreviousManifestValue() {
 
 TEST_P(FaultSurvivalTest, UserSeesTheOutcomeAndNothingIsLost) {
   const Fault& f = GetParam();
-  const std::string current = installDir;
-  installDir = kPreviousDir;
-  sys::WriteUninstallEntry("0.9", "Tessaro");
-  sys::RegisterAddins("Tessaro", "让办公更简单");
-  installDir = current;
+  sys::WriteUninstallEntry("0.9", "Tessaro", win::Utf8ToWide(kPreviousDir));
+  sys::RegisterAddins("Tessaro", "让办公更简单", win::Utf8ToWide(kPreviousDir));
 
   f.arrange(*this);
   if (f.startup) {

@@ -45,13 +45,8 @@ class DownloadPhaseTest : public EngineTest, public testing::WithParamInterface<
 TEST_P(DownloadPhaseTest, Outcome) {
   const Scenario& s = GetParam();
   const std::string previousDir = "C:\\previous\\";
-  {
-    // An earlier installation's record must survive a failed run.
-    const std::string current = installDir;
-    installDir = previousDir;
-    sys::WriteUninstallEntry("0.9", "Tessaro");
-    installDir = current;
-  }
+  // An earlier installation's record must survive a failed run.
+  sys::WriteUninstallEntry("0.9", "Tessaro", win::Utf8ToWide(previousDir));
   ServeProduct(Files(s.files, s.wrongHashes));
   RunWorker();
 

@@ -36,21 +36,21 @@ class UninstallEntryTest : public testing::Test {
 };
 
 TEST_F(UninstallEntryTest, WriteThenReadBack) {
-  engine::installDir = "C:\\users\\测试\\AppData\\Roaming\\Veldan\\VERezazi2025\\";
-  WriteUninstallEntry("1.0.0.6", "Tessaro");
+  const std::string dir = "C:\\users\\测试\\AppData\\Roaming\\Veldan\\VERezazi2025\\";
+  WriteUninstallEntry("1.0.0.6", "Tessaro", win::Utf8ToWide(dir));
   std::string version, location;
   EXPECT_TRUE(ReadInstalledCopy(version, location));
   EXPECT_EQ(version, "1.0.0.6");
-  EXPECT_EQ(location, engine::installDir);
+  EXPECT_EQ(location, dir);
 
   struct Expected {
     const wchar_t* name;
     std::wstring text;
   } strings[] = {{L"DisplayName", L"Tessaro"},
-                 {L"DisplayIcon", win::Utf8ToWide(engine::installDir) + L"logo.ico"},
+                 {L"DisplayIcon", win::Utf8ToWide(dir) + L"logo.ico"},
                  {L"Publisher", L"Veldan"},
-                 {L"UninstallString", win::Utf8ToWide(engine::installDir) + L"Uninstall.exe"},
-                 {L"InstallLocation", win::Utf8ToWide(engine::installDir)},
+                 {L"UninstallString", win::Utf8ToWide(dir) + L"Uninstall.exe"},
+                 {L"InstallLocation", win::Utf8ToWide(dir)},
                  {L"DisplayVersion", L"1.0.0.6"},
                  {L"URLInfoAbout", win::Utf8ToWide(TESSARO_WEBSITE_URL)}};
   for (const Expected& e : strings) {
@@ -67,8 +67,7 @@ TEST_F(UninstallEntryTest, WriteThenReadBack) {
   EXPECT_EQ(dword, 28045u);
 
   // A second install overwrites the record.
-  engine::installDir = "D:\\Tessaro\\";
-  WriteUninstallEntry("1.0.0.7", "Tessaro");
+  WriteUninstallEntry("1.0.0.7", "Tessaro", L"D:\\Tessaro\\");
   EXPECT_TRUE(ReadInstalledCopy(version, location));
   EXPECT_EQ(version, "1.0.0.7");
   EXPECT_EQ(location, "D:\\Tessaro\\");
@@ -110,8 +109,7 @@ TEST_F(UninstallEntryTest, WhatCountsAsInstalled) {
 }
 
 TEST_F(UninstallEntryTest, WinesUninstallerListsTheEntry) {
-  engine::installDir = "C:\\Tessaro\\";
-  WriteUninstallEntry("2.4.1", "Tessaro 办公助手");
+  WriteUninstallEntry("2.4.1", "Tessaro 办公助手", L"C:\\Tessaro\\");
   const std::string list = testing_support::RunAndCapture(L"uninstaller.exe --list");
   EXPECT_NE(list.find("Tessaro"), std::string::npos) << list;
 }
