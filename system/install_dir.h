@@ -18,11 +18,4 @@ bool OrdinaryUserMayAddTo(PSECURITY_DESCRIPTOR descriptor);
 // exists (created with its missing parents). Never shows a message.
 bool CheckInstallDir(const std::wstring& path);
 
-// Lets the user pick a folder; on success installDir becomes it + "\VERezazi2025\".
-void ChooseInstallDir(HWND owner);
-
-// The checks after the folder browser: refuses a path with a space, judges path +
-// "\VERezazi2025" and either stores it as installDir or shows the "目录不可用" box.
-void ApplyChosenInstallDir(const std::wstring& path);
-
 }  // namespace sys

@@ -42,4 +42,14 @@ inline constexpr char kChangeLogPath[] =
     "/%E5%85%A5%E9%97%A8/3.%E7%89%88%E6%9C%AC%E6%9B%B4%E6%96%B0%E8%AE%B0%E5%BD%95.html";
 inline constexpr char kStartDocument[] = "ZEVoduruStart.pptx";
 
+// The "更改目录" flow.
+inline constexpr char kSpaceCaption[] = "错误";
+inline constexpr char kSpaceInPath[] = "安装路径不能包含空格！";
+inline constexpr char kDirUnfit[] =
+    "该目录不适合安装本插件。\n\n原因：Office/WPS "
+    "以普通用户权限运行，插件需要在安装目录读写数据。\n"
+    "系统目录（如 Program Files）普通用户无法写入。\n\n建议选择：\n• 用户目录（AppData、文档等）\n"
+    "• 自建目录（如 D:\\MyApps）";
+inline constexpr wchar_t kBrowseTitle[] = L"选择安装目录";
+
 }  // namespace ui::text

@@ -14,6 +14,7 @@
 #include "system/install_dir.h"
 #include "system/office_processes.h"
 #include "system/text_encoding.h"
+#include "ui/install_dir_choice.h"
 #include "ui/layout.h"
 #include "ui/ui_texts.h"
 #include "ui/window.h"
@@ -170,7 +171,7 @@ void RunCommand(HWND window, std::int32_t id) {
       InstallCommand(window);
       break;
     case kChangeDirButtonId:
-      if (!engine::installing.load()) sys::ChooseInstallDir(window);
+      if (!engine::installing.load()) ChooseInstallDir(window);
       break;
     case kAdvancedButtonId:
       ToggleAdvancedPanel(window);

@@ -8,6 +8,7 @@
 #include "engine/installer_state.h"
 #include "system/text_encoding.h"
 #include "test_support.h"
+#include "ui/install_dir_choice.h"
 
 namespace sys {
 namespace {
@@ -84,19 +85,19 @@ TEST(InstallDirTest, ChosenFolderIsCheckedAndStored) {
   engine::installDir = "C:\\before\\";
   const std::wstring fit = testing_support::MakeTempDir(L"chosen");
 
-  ApplyChosenInstallDir(L"C:\\Program Files\\Tools");
+  ui::ApplyChosenInstallDir(L"C:\\Program Files\\Tools");
   ASSERT_EQ(boxes.boxes().size(), 1u);
   EXPECT_EQ(boxes.boxes()[0].caption, "错误");
   EXPECT_EQ(boxes.boxes()[0].text, "安装路径不能包含空格！");
   EXPECT_EQ(engine::installDir, "C:\\before\\");
 
-  ApplyChosenInstallDir(L"relative-unfit");
+  ui::ApplyChosenInstallDir(L"relative-unfit");
   ASSERT_EQ(boxes.boxes().size(), 2u);
   EXPECT_EQ(boxes.boxes()[1].caption, "目录不可用");
   EXPECT_EQ(boxes.boxes()[1].flags, static_cast<unsigned>(MB_ICONWARNING));
   EXPECT_EQ(engine::installDir, "C:\\before\\");
 
-  ApplyChosenInstallDir(fit);
+  ui::ApplyChosenInstallDir(fit);
   EXPECT_EQ(boxes.boxes().size(), 2u);
   EXPECT_EQ(engine::installDir, win::WideToUtf8(fit) + "\\VERezazi2025\\");
   EXPECT_TRUE(FileExists(fit + L"\\VERezazi2025")) << "created at once when fit";
@@ -104,7 +105,7 @@ TEST(InstallDirTest, ChosenFolderIsCheckedAndStored) {
   // A file where the directory would be: nothing can be installed into it.
   const std::wstring blocked = testing_support::MakeTempDir(L"blocked");
   testing_support::WriteFileBytes(blocked + L"\\VERezazi2025", "a file");
-  ApplyChosenInstallDir(blocked);
+  ui::ApplyChosenInstallDir(blocked);
   ASSERT_EQ(boxes.boxes().size(), 3u);
   EXPECT_EQ(boxes.boxes()[2].caption, "目录不可用");
   EXPECT_EQ(engine::installDir, win::WideToUtf8(fit) + "\\VERezazi2025\\");
