@@ -139,7 +139,10 @@ std::wstring ShellFolder(int csidl) {
 void RemoveFiles(const std::wstring& dir, const std::wstring& skipFile, Outcome& outcome,
                  sys::RemovalReport& report) {
   const std::vector<std::wstring> files = ProductFiles(dir);
-  for (const std::wstring& file : files) DeleteProductFile(dir + file, report);
+  for (const std::wstring& file : files) {
+    // The running uninstaller, when it could not move out, is deleted after it has exited.
+    if (!SameText(dir + file, skipFile)) DeleteProductFile(dir + file, report);
+  }
   WIN32_FIND_DATAW found{};
   {
     win::FindHandle fonts(FindFirstFileW((dir + L"fonts\\*.ttf").c_str(), &found));

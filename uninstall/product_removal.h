@@ -29,7 +29,8 @@ struct Outcome {
 
 // Removes the add-in registration, the fonts, the shortcuts, the product's files and folders
 // and, when everything else went, the uninstall record. step is told each phase's text.
-// skipFile (a full path, maybe empty) is never reported as kept: the running uninstaller.
+// skipFile (a full path, maybe empty) is neither deleted nor reported as kept: the running
+// uninstaller.
 Outcome RemoveProduct(const Installation& installation, const std::wstring& skipFile,
                       const std::function<void(const wchar_t*)>& step);
 

@@ -700,6 +700,31 @@ class UninstallTest(WindowTestCase):
                                  "+ file %s/我的笔记.txt 5 %s" % (
                                      kept, hashlib.sha1(b"mine\n").hexdigest())]))
 
+    def test_an_uninstaller_that_cannot_move_out_is_deleted_after_it_exits(self):
+        """The temporary folder on another volume: the uninstaller cannot step out of the
+        install directory by a rename, so it stays there until it has exited."""
+        if os.geteuid() != 0:
+            self.skipTest("mounting the other volume needs root")
+        d.set_runtimes_present()
+        target = d.install_dir_unix()
+        self.forget_product(target)
+        self.install_and_close()
+        other = os.path.join(WORK, "other-volume")
+        os.makedirs(other, exist_ok=True)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=16m", "tmpfs", other], check=True)
+        self.addCleanup(subprocess.run, ["umount", "-l", other])
+        record = d.wine("reg", "query", UNINSTALL_KEY)
+        command = re.search(r"UninstallString\s+REG_SZ\s+(.+)", record).group(1).strip()
+        temp = "Z:" + other.replace("/", "\\")
+        done = subprocess.run(["wine", "cmd", "/c", "set TEMP=%s&& set TMP=%s&& %s /S" % (
+            temp, temp, command)], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.assertEqual(done.returncode, 0)
+        # Just after its exit: still in the install directory, nothing on the other volume.
+        self.assertEqual(os.listdir(other), [])
+        self.assertEqual([os.path.basename(p) for p in product_traces(target)], ["Uninstall.exe"])
+        time.sleep(4)
+        self.assertEqual(product_traces(target), [])
+
     def test_a_file_in_use_fails_the_uninstall_and_a_later_run_finishes(self):
         d.set_runtimes_present()
         target = d.install_dir_unix()
