@@ -23,7 +23,7 @@ set(TESSARO_WIN_SOURCES
   engine/manifest_trust.cpp
   net/http.cpp net/sha256.cpp net/program_trust.cpp net/signature.cpp
   system/system_dlls.cpp system/file_tree.cpp system/removal.cpp system/trace.cpp
-  system/registry.cpp system/text_encoding.cpp system/addin_registration.cpp system/uninstall_entry.cpp
+  system/registry.cpp system/module_resource.cpp system/text_encoding.cpp system/addin_registration.cpp system/uninstall_entry.cpp
   system/office_processes.cpp system/fonts.cpp system/shortcuts.cpp system/install_dir.cpp
   ui/element_drawing.cpp ui/element_factory.cpp ui/install_dir_choice.cpp ui/window.cpp
   ui/paint.cpp ui/window_proc.cpp)

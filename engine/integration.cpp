@@ -13,6 +13,7 @@
 #include "engine/message_box.h"
 #include "net/program_trust.h"
 #include "system/addin_registration.h"
+#include "system/file_tree.h"
 #include "system/fonts.h"
 #include "system/handles.h"
 #include "system/shortcuts.h"
@@ -24,9 +25,9 @@ namespace {
 
 // A folder that cannot be determined gets no shortcut.
 void CreateShortcutIn(int folder, const std::wstring& target) {
-  wchar_t path[MAX_PATH] = {};
-  if (FAILED(SHGetFolderPathW(nullptr, folder, nullptr, 0, path)) || path[0] == L'\0') return;
-  sys::CreateShortcut(target, std::wstring(path) + text::kShortcutFile, text::kShortcutDescription);
+  const std::wstring path = sys::ShellFolder(folder);
+  if (path.empty()) return;
+  sys::CreateShortcut(target, path + text::kShortcutFile, text::kShortcutDescription);
 }
 
 // The command runs with administrator rights, so it must name a file inside the install

@@ -5,18 +5,12 @@
 #include "net/http.h"
 #include "net/signature.h"
 #include "net/url_template.h"
+#include "system/module_resource.h"
 
 namespace engine {
 
 const std::string& BuiltInManifestKey() {
-  static const std::string key = [] {
-    HRSRC found = FindResourceW(nullptr, L"MANIFESTKEY", MAKEINTRESOURCEW(10));  // RT_RCDATA
-    HGLOBAL loaded = found != nullptr ? LoadResource(nullptr, found) : nullptr;
-    const void* bytes = loaded != nullptr ? LockResource(loaded) : nullptr;
-    return bytes != nullptr
-               ? std::string(static_cast<const char*>(bytes), SizeofResource(nullptr, found))
-               : std::string();
-  }();
+  static const std::string key(win::RcData(nullptr, L"MANIFESTKEY"));
   return key;
 }
 

@@ -35,19 +35,24 @@ std::string ComputeFileSha256(const std::wstring& path) {
 
 Sha256Digest::Sha256Digest() {
   KeepProviderLoaded();
-  ok_ = CryptAcquireContextA(provider_.put(), nullptr, nullptr, PROV_RSA_AES,
-                             CRYPT_VERIFYCONTEXT) &&
-        CryptCreateHash(provider_.get(), CALG_SHA_256, 0, 0, hash_.put());
+  ok_ =
+      CryptAcquireContextA(provider_.put(), nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT) &&
+      CryptCreateHash(provider_.get(), CALG_SHA_256, 0, 0, hash_.put());
 }
 
-bool Sha256Digest::Add(const void* data, std::size_t size) {
+bool HashBytes(HCRYPTHASH hash, const void* data, std::size_t size) {
   const BYTE* bytes = static_cast<const BYTE*>(data);
-  while (ok_ && size > 0) {
+  while (size > 0) {
     const DWORD piece = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
-    ok_ = CryptHashData(hash_.get(), bytes, piece, 0) != FALSE;
+    if (!CryptHashData(hash, bytes, piece, 0)) return false;
     bytes += piece;
     size -= piece;
   }
+  return true;
+}
+
+bool Sha256Digest::Add(const void* data, std::size_t size) {
+  ok_ = ok_ && HashBytes(hash_.get(), data, size);
   return ok_;
 }
 

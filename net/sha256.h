@@ -9,6 +9,9 @@
 
 namespace net {
 
+// Feeds size bytes to a CryptoAPI hash, in pieces a DWORD can count; false when one fails.
+bool HashBytes(HCRYPTHASH hash, const void* data, std::size_t size);
+
 // A SHA-256 digest fed piece by piece: a download hashes each block as it writes it, so the
 // file is never read back. Any provider failure makes Finish return empty.
 class Sha256Digest {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "net/sha256.h"
 #include "system/handles.h"
 
 namespace net {
@@ -65,13 +66,9 @@ bool VerifyRsaSha256(std::string_view publicKeyPem, std::string_view data,
   }
   const win::CryptKey key = ImportRsaKey(provider.get(), PemToDer(publicKeyPem));
   win::CryptHash hash;
-  if (!key || !CryptCreateHash(provider.get(), CALG_SHA_256, 0, 0, hash.put())) return false;
-  const BYTE* bytes = reinterpret_cast<const BYTE*>(data.data());
-  for (std::size_t left = data.size(); left > 0;) {
-    const DWORD piece = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
-    if (!CryptHashData(hash.get(), bytes, piece, 0)) return false;
-    bytes += piece;
-    left -= piece;
+  if (!key || !CryptCreateHash(provider.get(), CALG_SHA_256, 0, 0, hash.put()) ||
+      !HashBytes(hash.get(), data.data(), data.size())) {
+    return false;
   }
   // CryptoAPI takes the signature little-endian.
   std::vector<BYTE> reversed(signature.rbegin(), signature.rend());

@@ -20,6 +20,12 @@ bool CreateParentFolders(const std::wstring& path) {
   return false;
 }
 
+std::wstring ShellFolder(int csidl) {
+  wchar_t folder[MAX_PATH] = {};
+  if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, 0, folder))) return {};
+  return folder;
+}
+
 bool RemoveTree(const std::wstring& dir) {
   std::wstring base = dir;
   while (!base.empty() && base.back() == L'\\') base.pop_back();

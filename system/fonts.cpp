@@ -15,13 +15,6 @@ namespace {
 
 constexpr wchar_t kFontsKey[] = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
 
-// The user's local application-data folder (no trailing "\\"); empty when it is unknown.
-std::wstring LocalAppData() {
-  wchar_t folder[MAX_PATH] = {};
-  if (FAILED(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, folder))) return {};
-  return folder;
-}
-
 constexpr wchar_t kPerUserFonts[] = L"\\Microsoft\\Windows\\Fonts\\";
 
 // "NAME (TrueType)" for the file name NAME.ext.
@@ -35,7 +28,7 @@ std::wstring FontValueName(const std::wstring& fileName) {
 void InstallFonts(const std::wstring& installDir) {
   const std::wstring source = installDir + L"fonts\\";
   if (!PathFileExistsW(source.c_str())) return;
-  const std::wstring localAppData = LocalAppData();
+  const std::wstring localAppData = ShellFolder(CSIDL_LOCAL_APPDATA);
   if (localAppData.empty()) return;  // without the user's folder there is nowhere to put them
   const std::wstring destination = localAppData + kPerUserFonts;
   SHCreateDirectoryExW(nullptr, destination.c_str(), nullptr);
@@ -67,7 +60,7 @@ void InstallFonts(const std::wstring& installDir) {
 }
 
 void UninstallFonts(const std::vector<std::wstring>& fileNames, RemovalReport& report) {
-  const std::wstring localAppData = LocalAppData();
+  const std::wstring localAppData = ShellFolder(CSIDL_LOCAL_APPDATA);
   if (localAppData.empty() || fileNames.empty()) return;
   const std::wstring folder = localAppData + kPerUserFonts;
   for (const std::wstring& name : fileNames) {

@@ -23,10 +23,10 @@ FARPROC WINAPI LoadDelayedFromSystem(unsigned notification, PDelayLoadInfo info)
 // process has set; a module already in the process is found by its name instead. Loaded from
 // the system directory before anything asks for them, dependencies before their users.
 constexpr const wchar_t* kLoadedByNameLater[] = {
-    L"msimg32.dll",  L"uxtheme.dll",  L"propsys.dll",  L"dbghelp.dll",  L"mpr.dll",
-    L"bcrypt.dll",   L"rsaenh.dll",   L"crypt32.dll",  L"windowscodecs.dll", L"iphlpapi.dll",
-    L"dnsapi.dll",   L"netapi32.dll", L"secur32.dll",  L"schannel.dll", L"kerberos.dll",
-    L"msv1_0.dll"};
+    L"msimg32.dll",       L"uxtheme.dll",  L"propsys.dll",  L"dbghelp.dll",
+    L"mpr.dll",           L"bcrypt.dll",   L"rsaenh.dll",   L"crypt32.dll",
+    L"windowscodecs.dll", L"iphlpapi.dll", L"dnsapi.dll",   L"netapi32.dll",
+    L"secur32.dll",       L"schannel.dll", L"kerberos.dll", L"msv1_0.dll"};
 
 }  // namespace
 
@@ -39,15 +39,20 @@ void RestrictDllSearchToSystem() {
   for (const wchar_t* name : kLoadedByNameLater) LoadSystemDll(name);
 }
 
+std::wstring SystemDirectory() {
+  wchar_t directory[MAX_PATH] = {};
+  const UINT length = GetSystemDirectoryW(directory, MAX_PATH);
+  return length > 0 && length < MAX_PATH ? std::wstring(directory, length) : std::wstring();
+}
+
 HMODULE LoadSystemDll(const wchar_t* name) {
   const HMODULE module = LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   if (module != nullptr || GetLastError() != ERROR_INVALID_PARAMETER) return module;
   // Windows 7 without update KB2533623 knows no search flags: name the file in the system
   // directory, and have its own dependencies looked for there first.
-  wchar_t directory[MAX_PATH] = {};
-  const UINT length = GetSystemDirectoryW(directory, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return nullptr;
-  const std::wstring path = std::wstring(directory) + L"\\" + name;
+  const std::wstring directory = SystemDirectory();
+  if (directory.empty()) return nullptr;
+  const std::wstring path = directory + L"\\" + name;
   return LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 

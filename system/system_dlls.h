@@ -4,6 +4,8 @@
 #pragma once
 #include <windows.h>
 
+#include <string>
+
 namespace win {
 
 // First thing in WinMain: no later load searches the program's folder or the current directory.
@@ -12,5 +14,8 @@ void RestrictDllSearchToSystem();
 // The named DLL from the system directory only; null when it is not there or cannot load.
 // The module stays loaded for the life of the process (a delay-loaded import needs that).
 HMODULE LoadSystemDll(const wchar_t* name);
+
+// The system directory (System32), without a trailing "\\"; empty when it cannot be read.
+std::wstring SystemDirectory();
 
 }  // namespace win

@@ -11,4 +11,8 @@ namespace win {
 void TraceFailure(const wchar_t* operation, const std::wstring& subject, unsigned long error,
                   bool systemError = true);
 
+// The system's own text for an error code (WinINet's for its codes), without the trailing line
+// break; empty when there is none.
+std::wstring SystemMessage(unsigned long error);
+
 }  // namespace win

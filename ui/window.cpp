@@ -11,6 +11,7 @@
 #include "engine/message_box.h"
 #include "engine/startup_fetch.h"
 #include "net/random.h"
+#include "system/module_resource.h"
 #include "system/system_dlls.h"
 #include "system/text_encoding.h"
 #include "system/uninstall_entry.h"
@@ -28,15 +29,12 @@ constexpr int kLogoResourceId = 102;
 
 Gdiplus::Image* LoadLogo(HINSTANCE instance) {
   Gdiplus::Image* image = nullptr;
-  HRSRC found = FindResourceA(instance, MAKEINTRESOURCEA(kLogoResourceId), MAKEINTRESOURCEA(10));
-  HGLOBAL loaded = found ? LoadResource(instance, found) : nullptr;
-  const DWORD size = found ? SizeofResource(instance, found) : 0;
-  const void* bytes = loaded ? LockResource(loaded) : nullptr;
-  if (bytes != nullptr && size != 0) {
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, size);
+  const std::string_view png = win::RcData(instance, MAKEINTRESOURCEW(kLogoResourceId));
+  if (!png.empty()) {
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, png.size());
     if (memory != nullptr) {
       if (void* target = GlobalLock(memory)) {
-        memcpy(target, bytes, size);
+        memcpy(target, png.data(), png.size());
         GlobalUnlock(memory);
       }
       IStream* stream = nullptr;

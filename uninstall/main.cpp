@@ -125,13 +125,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
                                {FolderOf(running).substr(0, FolderOf(running).size() - 1)});
   } else if (inside) {
     // Could not be moved (another volume): deleted in place, then the folders it kept.
-    const std::wstring dir = installation.dir.substr(0, installation.dir.size() - 1);
-    const std::wstring parent = dir.substr(0, dir.rfind(L'\\'));
-    std::vector<std::wstring> folders{dir};
-    if (lstrcmpiW(parent.substr(parent.rfind(L'\\') + 1).c_str(), L"Veldan") == 0) {
-      folders.push_back(parent);
+    if (outcome.failures.empty()) {
+      uninstall::DeleteAfterExit(self, uninstall::InstallFolders(installation.dir));
     }
-    if (outcome.failures.empty()) uninstall::DeleteAfterExit(self, folders);
   }
   return outcome.failures.empty() ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "engine/engine_texts.h"
 #include "engine/manifest.h"
 #include "system/addin_registration.h"
 #include "system/file_tree.h"
@@ -31,7 +32,6 @@ constexpr const wchar_t* kFixedFiles[] = {
     L"Uninstall.exe",          L"ZEVoduru.exe",
     L"ndp48-web.exe",          L"MicrosoftEdgeWebview2Setup.exe",
     L"vstor_redist.exe"};
-constexpr wchar_t kShortcutName[] = L"\\Tessaro说明书.lnk";
 
 bool SameText(const std::wstring& a, const std::wstring& b) {
   return lstrcmpiW(a.c_str(), b.c_str()) == 0;
@@ -128,29 +128,16 @@ void CollectFiles(const std::wstring& dir, const std::wstring& relative,
   } while (FindNextFileW(find.get(), &found));
 }
 
-std::wstring ShellFolder(int csidl) {
-  wchar_t folder[MAX_PATH] = {};
-  if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, 0, folder))) return {};
-  return folder;
-}
-
 // Deletes the product's files, then the folders they leave empty, the install directory when
 // nothing is left in it, and its "Veldan" parent when that is empty too.
-void RemoveFiles(const std::wstring& dir, const std::wstring& skipFile, Outcome& outcome,
-                 sys::RemovalReport& report) {
-  const std::vector<std::wstring> files = ProductFiles(dir);
+void RemoveFiles(const std::wstring& dir, const std::vector<std::wstring>& files,
+                 const std::wstring& skipFile, Outcome& outcome, sys::RemovalReport& report) {
   for (const std::wstring& file : files) {
     // The running uninstaller, when it could not move out, is deleted after it has exited.
     if (!SameText(dir + file, skipFile)) DeleteProductFile(dir + file, report);
   }
-  WIN32_FIND_DATAW found{};
-  {
-    win::FindHandle fonts(FindFirstFileW((dir + L"fonts\\*.ttf").c_str(), &found));
-    if (fonts) {
-      do {
-        DeleteProductFile(dir + L"fonts\\" + found.cFileName, report);
-      } while (FindNextFileW(fonts.get(), &found));
-    }
+  for (const std::wstring& font : FontFiles(dir, files)) {
+    DeleteProductFile(dir + L"fonts\\" + font, report);
   }
   if (!sys::RemoveTree(dir + win::Utf8ToWide(engine::kStagingFolder))) {
     report.Failed(dir + win::Utf8ToWide(engine::kStagingFolder), ERROR_DIR_NOT_EMPTY);
@@ -159,18 +146,16 @@ void RemoveFiles(const std::wstring& dir, const std::wstring& skipFile, Outcome&
   if (report.failures.empty()) {
     DeleteProductFile(dir + win::Utf8ToWide(engine::kInstalledManifestFile), report);
   }
-  const std::wstring root = dir.substr(0, dir.size() - 1);
+  const std::vector<std::wstring> folders = InstallFolders(dir);
   for (const std::wstring& file : files) {
     const std::size_t slash = file.rfind(L'\\');
-    if (slash != std::wstring::npos) sys::RemoveEmptyFolders(dir + file.substr(0, slash), root);
-  }
-  sys::RemoveEmptyFolders(dir + L"fonts", root);
-  if (RemoveDirectoryW(root.c_str())) {
-    const std::size_t slash = root.rfind(L'\\');
-    const std::wstring parent = slash == std::wstring::npos ? L"" : root.substr(0, slash);
-    if (SameText(parent.substr(parent.rfind(L'\\') + 1), L"Veldan")) {
-      RemoveDirectoryW(parent.c_str());  // the installer's default parent, when left empty
+    if (slash != std::wstring::npos) {
+      sys::RemoveEmptyFolders(dir + file.substr(0, slash), folders.front());
     }
+  }
+  sys::RemoveEmptyFolders(dir + L"fonts", folders.front());
+  if (RemoveDirectoryW(folders.front().c_str())) {
+    if (folders.size() > 1) RemoveDirectoryW(folders.back().c_str());
     return;
   }
   std::vector<std::wstring> left;
@@ -181,6 +166,16 @@ void RemoveFiles(const std::wstring& dir, const std::wstring& skipFile, Outcome&
 }
 
 }  // namespace
+
+std::vector<std::wstring> InstallFolders(const std::wstring& dir) {
+  std::vector<std::wstring> folders{dir.substr(0, dir.size() - 1)};
+  const std::size_t slash = folders.front().rfind(L'\\');
+  if (slash != std::wstring::npos) {
+    const std::wstring parent = folders.front().substr(0, slash);
+    if (SameText(parent.substr(parent.rfind(L'\\') + 1), L"Veldan")) folders.push_back(parent);
+  }
+  return folders;
+}
 
 Installation FindInstallation(const std::wstring& ownFolder) {
   Installation found;
@@ -224,28 +219,31 @@ Outcome RemoveProduct(const Installation& installation, const std::wstring& skip
   sys::RemovalReport report;
   const std::wstring& dir = installation.dir;
   const std::wstring location = dir.empty() ? WithSlash(RecordedLocation()) : dir;
+  const std::vector<std::wstring> files =
+      dir.empty() ? std::vector<std::wstring>() : ProductFiles(dir);
 
   step(text::kRemovingRegistration);
   sys::UnregisterAddins(report);
 
   if (!dir.empty()) {
     step(text::kRemovingFonts);
-    sys::UninstallFonts(FontFiles(dir, ProductFiles(dir)), report);
+    sys::UninstallFonts(FontFiles(dir, files), report);
   }
 
   step(text::kRemovingShortcuts);
   if (!location.empty()) {
     for (const int csidl : {CSIDL_DESKTOP, CSIDL_STARTMENU}) {  // where the installer puts them
-      const std::wstring folder = ShellFolder(csidl);
+      const std::wstring folder = sys::ShellFolder(csidl);
       if (!folder.empty()) {
-        sys::RemoveShortcut(folder + kShortcutName, location + L"ZEVoduru.exe", report);
+        sys::RemoveShortcut(folder + engine::text::kShortcutFile,
+                            location + engine::text::kShortcutTarget, report);
       }
     }
   }
 
   if (!dir.empty()) {
     step(text::kRemovingFiles);
-    RemoveFiles(dir, skipFile, outcome, report);
+    RemoveFiles(dir, files, skipFile, outcome, report);
   }
 
   // With something left behind the record stays, so that "Programs and Features" can run the

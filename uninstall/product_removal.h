@@ -22,6 +22,10 @@ Installation FindInstallation(const std::wstring& ownFolder);
 // the installer's own code) when its copy is there, else the fixed names the installer writes.
 std::vector<std::wstring> ProductFiles(const std::wstring& dir);
 
+// The install directory (dir without its "\\") and, when it sits in the installer's default
+// "Veldan" folder, that folder: the folders that go once empty, in this order.
+std::vector<std::wstring> InstallFolders(const std::wstring& dir);
+
 struct Outcome {
   std::vector<std::wstring> failures;   // what stayed, and why
   std::vector<std::wstring> keptFiles;  // files in the install directory that are not the product's

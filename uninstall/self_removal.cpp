@@ -2,18 +2,9 @@
 
 #include "uninstall/self_removal.h"
 
-#include "system/handles.h"
+#include "system/system_dlls.h"
 
 namespace uninstall {
-namespace {
-
-std::wstring SystemDirectory() {
-  wchar_t folder[MAX_PATH] = {};
-  const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
-  return length > 0 && length < MAX_PATH ? std::wstring(folder, length) : std::wstring();
-}
-
-}  // namespace
 
 std::wstring MoveOutOfTheWay(const std::wstring& self) {
   wchar_t temp[MAX_PATH] = {};
@@ -32,7 +23,7 @@ std::wstring MoveOutOfTheWay(const std::wstring& self) {
 }
 
 bool DeleteAfterExit(const std::wstring& file, const std::vector<std::wstring>& folders) {
-  const std::wstring system = SystemDirectory();
+  const std::wstring system = win::SystemDirectory();
   if (system.empty()) return false;
   // Programs by their full system path: nothing from the current folder or PATH runs.
   std::wstring command =
