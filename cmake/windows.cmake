@@ -25,7 +25,8 @@ set(TESSARO_WIN_SOURCES
   system/system_dlls.cpp system/file_tree.cpp system/removal.cpp system/trace.cpp
   system/registry.cpp system/module_resource.cpp system/text_encoding.cpp system/addin_registration.cpp system/uninstall_entry.cpp
   system/office_processes.cpp system/fonts.cpp system/shortcuts.cpp system/install_dir.cpp
-  ui/element_drawing.cpp ui/element_factory.cpp ui/install_dir_choice.cpp ui/window.cpp
+  ui/element_drawing.cpp ui/element_factory.cpp ui/fonts.cpp ui/gdiplus_session.cpp
+  ui/install_dir_choice.cpp ui/window.cpp
   ui/paint.cpp ui/window_proc.cpp)
 
 add_library(tessaro_win STATIC ${TESSARO_WIN_SOURCES})

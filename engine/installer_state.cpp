@@ -1,6 +1,5 @@
 #include "engine/installer_state.h"
 
-#include <algorithm>
 #include <bit>
 #include <cstdint>
 
@@ -48,15 +47,17 @@ bool WindowAlive() {
 
 namespace {
 
-// The band a status text or a progress value occupies, from the progress bar's top to the
-// status line's bottom, inside the border: all that a worker's notification changes.
-RECT StatusBand() {
+// The line a status text occupies, inside the border: all that a new status text changes.
+RECT StatusLine() {
   const ui::WindowLayout l = ui::ComputeLayout(dpiScale);
-  const int statusTop = ui::Scaled(dpiScale, 255);
-  const int statusBottom = statusTop + ui::Scaled(dpiScale, 20);
-  const int barBottom = l.progressBar.y + l.progressBar.height;
-  return RECT{1, std::min(l.progressBar.y, statusTop) - 2, l.width - 1,
-              std::max(barBottom, statusBottom) + 2};
+  const int top = ui::Scaled(dpiScale, 255);
+  return RECT{1, top - 2, l.width - 1, top + ui::Scaled(dpiScale, 20) + 2};
+}
+
+// The progress bar with a margin for its anti-aliased edge: all that a progress value changes.
+RECT ProgressBarArea() {
+  const ui::Bounds b = ui::ComputeLayout(dpiScale).progressBar;
+  return RECT{b.x - 2, b.y - 2, b.x + b.width + 2, b.y + b.height + 2};
 }
 
 void Repaint(const RECT* area) {
@@ -77,8 +78,13 @@ void Repaint(const RECT* area) {
 void RequestRepaint() { Repaint(nullptr); }
 
 void RequestStatusRepaint() {
-  const RECT band = StatusBand();
-  Repaint(&band);
+  const RECT line = StatusLine();
+  Repaint(&line);
+}
+
+void RequestProgressRepaint() {
+  const RECT bar = ProgressBarArea();
+  Repaint(&bar);
 }
 
 void SetStatusText(const std::string& text) {
@@ -119,7 +125,7 @@ void SetProgress(int percent) {
   if (controlsHidden) {
     RequestRepaint();
   } else if (changed) {
-    RequestStatusRepaint();
+    RequestProgressRepaint();
   }
 }
 

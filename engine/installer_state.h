@@ -53,9 +53,11 @@ using StateLock = std::lock_guard<std::recursive_mutex>;
 // Paints the whole window at once when it still exists (the paint runs on the window thread;
 // a worker's call returns after it); otherwise does nothing.
 void RequestRepaint();
-// The same for the status line and progress bar only: what a status text or a progress value
-// changes (the rest of the window is not drawn again).
+// The same for the status line only, and for the progress bar only: what a status text or a
+// progress value changes (the rest of the window is not drawn again; a worker repaints once
+// per file).
 void RequestStatusRepaint();
+void RequestProgressRepaint();
 
 // Stores the status line text (UTF-8) and repaints, also when the text is unchanged.
 void SetStatusText(const std::string& text);

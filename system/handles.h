@@ -74,6 +74,38 @@ using ItemIdList = UniqueHandle<LPITEMIDLIST, FreeTaskMem, 0>;
 using MemoryDc = UniqueHandle<HDC, DeleteGdiDc, 0>;
 using GdiBitmap = UniqueHandle<HBITMAP, DeleteGdiBitmap, 0>;
 
+// A window's device context (the screen's for a null window) from GetDC to ReleaseDC.
+class WindowDc {
+ public:
+  explicit WindowDc(HWND window) : window_(window), dc_(GetDC(window)) {}
+  WindowDc(const WindowDc&) = delete;
+  WindowDc& operator=(const WindowDc&) = delete;
+  ~WindowDc() {
+    if (dc_ != nullptr) ReleaseDC(window_, dc_);
+  }
+  HDC get() const { return dc_; }
+
+ private:
+  HWND window_;
+  HDC dc_;
+};
+
+// One BeginPaint/EndPaint pair: the invalid area (rcPaint) and the DC to draw it into.
+class PaintScope {
+ public:
+  explicit PaintScope(HWND window) : window_(window) { dc_ = BeginPaint(window, &paint_); }
+  PaintScope(const PaintScope&) = delete;
+  PaintScope& operator=(const PaintScope&) = delete;
+  ~PaintScope() { EndPaint(window_, &paint_); }
+  HDC dc() const { return dc_; }
+  const RECT& area() const { return paint_.rcPaint; }
+
+ private:
+  HWND window_;
+  PAINTSTRUCT paint_{};
+  HDC dc_ = nullptr;
+};
+
 // One CoInitialize/CoUninitialize pair for the scope that holds it.
 class ScopedCom {
  public:

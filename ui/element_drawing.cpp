@@ -7,6 +7,7 @@
 #include "engine/installer_state.h"
 #include "net/version.h"
 #include "system/text_encoding.h"
+#include "ui/fonts.h"
 #include "ui/layout.h"
 #include "ui/shapes.h"
 #include "ui/ui_element.h"
@@ -16,21 +17,17 @@ namespace {
 
 using namespace Gdiplus;
 
-constexpr wchar_t kFontFamily[] = L"Microsoft YaHei";
-
 float S() { return engine::dpiScale; }
 int T(float v) { return Scaled(engine::dpiScale, v); }
 
 void DrawCentred(Graphics& g, const std::wstring& text, const RectF& rect, float emSize,
                  ARGB colour) {
   if (text.empty()) return;
-  FontFamily family(kFontFamily);
-  Font font(&family, emSize, FontStyleRegular, UnitPixel);
   StringFormat format;
   format.SetAlignment(StringAlignmentCenter);
   format.SetLineAlignment(StringAlignmentCenter);
   SolidBrush brush{Color(colour)};
-  g.DrawString(text.c_str(), -1, &font, rect, &format, &brush);
+  g.DrawString(text.c_str(), -1, &TextFont(emSize), rect, &format, &brush);
 }
 
 RectF ToRectF(const Bounds& b) {
@@ -97,8 +94,7 @@ void CheckboxElement::Draw(Graphics& g) {
   if (label.empty()) return;
   const float tx = static_cast<float>(bounds.x + b + T(8));
   const float ty = static_cast<float>(bounds.y + (bounds.height - T(14)) / 2);
-  FontFamily family(kFontFamily);
-  Font font(&family, 12 * S(), FontStyleRegular, UnitPixel);
+  const Font& font = TextFont(12 * S());
   SolidBrush grey{Color(0xFF505050)};
   if (!prefixText.empty() && !linkText.empty()) {
     const std::wstring prefix = win::Utf8ToWide(prefixText);
@@ -119,8 +115,7 @@ void CheckboxElement::Draw(Graphics& g) {
 bool CheckboxElement::HitTestLink(std::int32_t px, std::int32_t py, Graphics* g) const {
   if (prefixText.empty() || linkText.empty() || g == nullptr) return false;
   if (!bounds.Contains(px, py)) return false;
-  FontFamily family(kFontFamily);
-  Font font(&family, 12 * S(), FontStyleRegular, UnitPixel);
+  const Font& font = TextFont(12 * S());
   const float pw = Measure(*g, win::Utf8ToWide(prefixText), font).Width;
   const float lw = Measure(*g, win::Utf8ToWide(linkText), font).Width;
   const float linkX = static_cast<float>(bounds.x + T(14) + T(8)) + pw;
@@ -154,8 +149,7 @@ void VersionTagElement::Draw(Graphics& g) {
   }
   if (!visible || offered.empty()) return;
   const std::wstring text = win::Utf8ToWide(offered);
-  FontFamily family(kFontFamily);
-  Font font(&family, 10 * S(), FontStyleRegular, UnitPixel);
+  const Font& font = TextFont(10 * S());
   const SizeF size = Measure(g, text, font);
   RECT client{};
   GetClientRect(engine::mainWindow.load(), &client);

@@ -2,18 +2,18 @@
 #pragma once
 #include <windows.h>
 
-namespace Gdiplus {
-class Image;
-}
+#include <gdiplus.h>
+
+#include <memory>
 
 namespace ui {
 
 // Null when neither the embedded PNG nor "src\logo.png" could be loaded: decided once at
 // start-up, so no paint draws the registered mark without the logo.
-extern Gdiplus::Image* logoImage;
+extern std::unique_ptr<Gdiplus::Image> logoImage;
 
 // The logo from the embedded PNG (RCDATA 102 of module), else from "src\logo.png" in the
 // current directory; null when neither gives a usable image.
-Gdiplus::Image* LoadLogo(HINSTANCE module);
+std::unique_ptr<Gdiplus::Image> LoadLogo(HINSTANCE module);
 
 }  // namespace ui

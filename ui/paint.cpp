@@ -1,13 +1,19 @@
 // WM_PAINT: the invalid part of the window drawn into an off-screen bitmap over a cached copy
 // of the parts that never change while the window keeps its size (background, border, logo,
-// title), and copied in one BitBlt.
+// title), and copied in one BitBlt. Both bitmaps are kept between paints: a worker's status
+// text repaints the window once per file.
 #include <windows.h>
 
 #include <gdiplus.h>
 
+#include <memory>
+#include <string>
+#include <utility>
+
 #include "engine/installer_state.h"
 #include "system/handles.h"
 #include "system/text_encoding.h"
+#include "ui/fonts.h"
 #include "ui/layout.h"
 #include "ui/logo.h"
 #include "ui/shapes.h"
@@ -16,22 +22,18 @@
 
 namespace ui {
 
-Gdiplus::Image* logoImage = nullptr;
+std::unique_ptr<Gdiplus::Image> logoImage;
 
 namespace {
 
 using namespace Gdiplus;
-
-constexpr wchar_t kFontFamily[] = L"Microsoft YaHei";
 
 void DrawLogo(Graphics& g, float s, int width) {
   if (logoImage == nullptr) return;
   const int side = Scaled(s, 64);
   const int logoX = (width - side) / 2;
   const int logoY = Scaled(s, 30);
-  g.DrawImage(logoImage, logoX, logoY, side, side);
-  FontFamily arial(L"Arial");
-  Font mark(&arial, 13 * s, FontStyleRegular, UnitPixel);
+  g.DrawImage(logoImage.get(), logoX, logoY, side, side);
   StringFormat centred;
   centred.SetAlignment(StringAlignmentCenter);
   centred.SetLineAlignment(StringAlignmentCenter);
@@ -39,23 +41,21 @@ void DrawLogo(Graphics& g, float s, int width) {
   const RectF box(static_cast<REAL>(logoX + side - Scaled(s, 8)),
                   static_cast<REAL>(logoY + Scaled(s, 2)), static_cast<REAL>(Scaled(s, 14)),
                   static_cast<REAL>(Scaled(s, 14)));
-  g.DrawString(win::Utf8ToWide(text::kRegisteredMark).c_str(), -1, &mark, box, &centred, &grey);
+  g.DrawString(win::Utf8ToWide(text::kRegisteredMark).c_str(), -1, &MarkFont(13 * s), box, &centred,
+               &grey);
 }
 
 void DrawTitle(Graphics& g, float s, int width) {
-  FontFamily family(kFontFamily);
-  Font title(&family, 28 * s, FontStyleRegular, UnitPixel);
   StringFormat centred;
   centred.SetAlignment(StringAlignmentCenter);
   SolidBrush titleBrush{Color(0xFF212121)};
-  g.DrawString(engine::productName.c_str(), -1, &title,
+  g.DrawString(engine::productName.c_str(), -1, &TextFont(28 * s),
                RectF(0, 110 * s, static_cast<REAL>(width), 35 * s), &centred, &titleBrush);
 }
 
 // The path box and the status line: the texts that change while the window is open.
 void DrawTexts(Graphics& g, float s, int width) {
-  FontFamily family(kFontFamily);
-  Font small(&family, 12 * s, FontStyleRegular, UnitPixel);
+  const Font& small = TextFont(12 * s);
   StringFormat centred;
   centred.SetAlignment(StringAlignmentCenter);
   const REAL w = static_cast<REAL>(width);
@@ -89,44 +89,86 @@ void DrawTexts(Graphics& g, float s, int width) {
   }
 }
 
+// A memory DC with a bitmap of its own selected into it, kept from one paint to the next.
+class BufferDc {
+ public:
+  BufferDc() = default;
+  BufferDc(const BufferDc&) = delete;
+  BufferDc& operator=(const BufferDc&) = delete;
+  ~BufferDc() { Reset(); }
+
+  // The DC with a bitmap like `like`'s of the given size; a new one (contents undefined, *made
+  // set) when there was none or its size differs. Null when GDI has no room for it.
+  HDC For(HDC like, int width, int height, bool* made = nullptr) {
+    if (made != nullptr) *made = false;
+    if (dc_ && width_ == width && height_ == height) return dc_.get();
+    Reset();
+    win::MemoryDc dc(CreateCompatibleDC(like));
+    win::GdiBitmap bitmap(CreateCompatibleBitmap(like, width, height));
+    if (!dc || !bitmap) return nullptr;
+    previous_ = SelectObject(dc.get(), bitmap.get());
+    dc_ = std::move(dc);
+    bitmap_ = std::move(bitmap);
+    width_ = width;
+    height_ = height;
+    if (made != nullptr) *made = true;
+    return dc_.get();
+  }
+
+  void Reset() {
+    if (dc_) SelectObject(dc_.get(), previous_);  // a selected bitmap cannot be deleted
+    bitmap_.reset();
+    dc_.reset();
+    width_ = height_ = 0;
+  }
+
+ private:
+  win::MemoryDc dc_;
+  win::GdiBitmap bitmap_;
+  HGDIOBJ previous_ = nullptr;
+  int width_ = 0;
+  int height_ = 0;
+};
+
 // What depends only on the window's size, the scale and the product's name, drawn once for
 // each of them.
 struct StaticLayer {
-  win::GdiBitmap bitmap;
-  int width = 0;
-  int height = 0;
+  BufferDc buffer;
   float scale = 0;
   std::wstring name;
 };
 
-HBITMAP StaticLayerFor(HDC dc, int width, int height, float s) {
-  static StaticLayer layer;
-  if (layer.bitmap && layer.width == width && layer.height == height && layer.scale == s &&
-      layer.name == engine::productName) {
-    return layer.bitmap.get();
-  }
-  layer.bitmap.reset(CreateCompatibleBitmap(dc, width, height));
-  layer.width = width;
-  layer.height = height;
-  layer.scale = s;
-  layer.name = engine::productName;
-  win::MemoryDc memory(CreateCompatibleDC(dc));
-  const HGDIOBJ previous = SelectObject(memory.get(), layer.bitmap.get());
-  {
-    Graphics g(memory.get());
-    g.SetSmoothingMode(SmoothingModeHighQuality);
-    g.SetTextRenderingHint(TextRenderingHintClearTypeGridFit);
-    g.Clear(Color(0xFFFFFFFF));
-    const int d = Scaled(s, 10);
-    GraphicsPath border;
-    AddRoundedRect(border, 0, 0, width - 1, height - 1, d);  // (0, 0) to (W - 1, H - 1)
-    Pen borderPen(Color(0xFFDCDCDC), 1.0f);
-    g.DrawPath(&borderPen, &border);
-    DrawLogo(g, s, width);
-    DrawTitle(g, s, width);
-  }
-  SelectObject(memory.get(), previous);
-  return layer.bitmap.get();
+StaticLayer staticLayer;
+BufferDc backBuffer;  // where a paint composes before its one copy to the screen
+
+HDC StaticLayerFor(HDC dc, int width, int height, float s) {
+  bool made = false;
+  const HDC layer = staticLayer.buffer.For(dc, width, height, &made);
+  if (layer == nullptr) return nullptr;
+  if (!made && staticLayer.scale == s && staticLayer.name == engine::productName) return layer;
+  staticLayer.scale = s;
+  staticLayer.name = engine::productName;
+  Graphics g(layer);
+  g.SetSmoothingMode(SmoothingModeHighQuality);
+  g.SetTextRenderingHint(TextRenderingHintClearTypeGridFit);
+  g.Clear(Color(0xFFFFFFFF));
+  const int d = Scaled(s, 10);
+  GraphicsPath border;
+  AddRoundedRect(border, 0, 0, width - 1, height - 1, d);  // (0, 0) to (W - 1, H - 1)
+  Pen borderPen(Color(0xFFDCDCDC), 1.0f);
+  g.DrawPath(&borderPen, &border);
+  DrawLogo(g, s, width);
+  DrawTitle(g, s, width);
+  return layer;
+}
+
+// True when the element has measured itself (bounds not empty) and lies wholly outside the
+// area: drawing it would change no pixel there. The version tag's bounds follow its text and
+// are set by its first draw, which a whole-window paint makes.
+bool OutsideArea(const Bounds& b, const RECT& area) {
+  if (b.width <= 0 || b.height <= 0) return false;
+  return b.x >= area.right || b.x + b.width <= area.left || b.y >= area.bottom ||
+         b.y + b.height <= area.top;
 }
 
 }  // namespace
@@ -136,40 +178,38 @@ void PaintWindow(HWND window) {
   // that invalidation from its own queue; BeginPaint would clip the whole drawing away.
   if (!GetUpdateRect(window, nullptr, FALSE)) return;
   engine::StateLock lock(engine::StateMutex());
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(window, &ps);
+  const win::PaintScope paint(window);
+  const HDC dc = paint.dc();
   RECT client{};
   GetClientRect(window, &client);
   const int width = client.right - client.left;
   const int height = client.bottom - client.top;
   const float s = engine::dpiScale;
-  const RECT& area = ps.rcPaint;  // only this part is drawn and copied
+  const RECT& area = paint.area();  // only this part is drawn and copied
   const int areaWidth = area.right - area.left;
   const int areaHeight = area.bottom - area.top;
 
-  win::MemoryDc memory(CreateCompatibleDC(dc));
-  win::GdiBitmap bitmap(CreateCompatibleBitmap(dc, width, height));
-  const HGDIOBJ previous = SelectObject(memory.get(), bitmap.get());
-  {
-    win::MemoryDc layer(CreateCompatibleDC(dc));
-    const HGDIOBJ previousLayer =
-        SelectObject(layer.get(), StaticLayerFor(dc, width, height, s));
-    BitBlt(memory.get(), area.left, area.top, areaWidth, areaHeight, layer.get(), area.left,
-           area.top, SRCCOPY);
-    SelectObject(layer.get(), previousLayer);
+  const HDC layer = StaticLayerFor(dc, width, height, s);
+  const HDC buffer = backBuffer.For(dc, width, height);
+  if (layer != nullptr && buffer != nullptr) {
+    BitBlt(buffer, area.left, area.top, areaWidth, areaHeight, layer, area.left, area.top, SRCCOPY);
+    {
+      Graphics g(buffer);
+      g.SetClip(Rect(area.left, area.top, areaWidth, areaHeight));
+      g.SetSmoothingMode(SmoothingModeHighQuality);
+      g.SetTextRenderingHint(TextRenderingHintClearTypeGridFit);
+      DrawTexts(g, s, width);
+      for (UiElement* element : engine::elements) {
+        if (!OutsideArea(element->bounds, area)) element->Draw(g);
+      }
+    }
+    BitBlt(dc, area.left, area.top, areaWidth, areaHeight, buffer, area.left, area.top, SRCCOPY);
   }
-  {
-    Graphics g(memory.get());
-    g.SetClip(Rect(area.left, area.top, areaWidth, areaHeight));
-    g.SetSmoothingMode(SmoothingModeHighQuality);
-    g.SetTextRenderingHint(TextRenderingHintClearTypeGridFit);
-    DrawTexts(g, s, width);
-    for (UiElement* element : engine::elements) element->Draw(g);
-  }
-  BitBlt(dc, area.left, area.top, areaWidth, areaHeight, memory.get(), area.left, area.top,
-         SRCCOPY);
-  SelectObject(memory.get(), previous);
-  EndPaint(window, &ps);
+}
+
+void ReleasePaintBuffers() {
+  staticLayer.buffer.Reset();
+  backBuffer.Reset();
 }
 
 }  // namespace ui

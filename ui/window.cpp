@@ -3,6 +3,7 @@
 #include <dwmapi.h>
 #include <gdiplus.h>
 #include <shlobj.h>
+#include <shlwapi.h>
 
 #include <ctime>
 #include <memory>
@@ -11,11 +12,13 @@
 #include "engine/message_box.h"
 #include "engine/startup_fetch.h"
 #include "net/random.h"
+#include "system/handles.h"
 #include "system/module_resource.h"
 #include "system/system_dlls.h"
 #include "system/text_encoding.h"
 #include "system/uninstall_entry.h"
 #include "ui/element_factory.h"
+#include "ui/gdiplus_session.h"
 #include "ui/layout.h"
 #include "ui/logo.h"
 #include "ui/ui_texts.h"
@@ -27,35 +30,24 @@ constexpr int kLogoResourceId = 102;
 
 }  // namespace
 
-Gdiplus::Image* LoadLogo(HINSTANCE instance) {
-  Gdiplus::Image* image = nullptr;
+std::unique_ptr<Gdiplus::Image> LoadLogo(HINSTANCE instance) {
+  // GetLastStatus resets itself once read: keep only an image that loaded.
+  const auto usable = [](Gdiplus::Image* image) {
+    std::unique_ptr<Gdiplus::Image> owned(image);
+    if (owned && owned->GetLastStatus() != Gdiplus::Ok) owned.reset();
+    return owned;
+  };
   const std::string_view png = win::RcData(instance, MAKEINTRESOURCEW(kLogoResourceId));
   if (!png.empty()) {
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, png.size());
-    if (memory != nullptr) {
-      if (void* target = GlobalLock(memory)) {
-        memcpy(target, png.data(), png.size());
-        GlobalUnlock(memory);
-      }
-      IStream* stream = nullptr;
-      if (SUCCEEDED(CreateStreamOnHGlobal(memory, TRUE, &stream))) {
-        image = Gdiplus::Image::FromStream(stream);
-        stream->Release();
-      } else {
-        GlobalFree(memory);
-      }
+    // The image keeps its own reference to the stream, which holds a copy of the bytes.
+    win::ComPtr<IStream> stream;
+    *stream.put() =
+        SHCreateMemStream(reinterpret_cast<const BYTE*>(png.data()), static_cast<UINT>(png.size()));
+    if (stream) {
+      if (auto image = usable(Gdiplus::Image::FromStream(stream.get()))) return image;
     }
   }
-  if (image == nullptr || image->GetLastStatus() != Gdiplus::Ok) {
-    delete image;
-    image = Gdiplus::Image::FromFile(L"src\\logo.png");
-  }
-  // GetLastStatus resets itself once read: keep only an image that loaded.
-  if (image != nullptr && image->GetLastStatus() != Gdiplus::Ok) {
-    delete image;
-    image = nullptr;
-  }
-  return image;
+  return usable(Gdiplus::Image::FromFile(L"src\\logo.png"));
 }
 
 namespace {
@@ -129,22 +121,17 @@ void ApplyRoundedRegion(HWND window, int width, int height) {
 int RunInstaller(HINSTANCE instance, int showCommand) {
   net::SeedRandom(static_cast<std::uint32_t>(std::time(nullptr)));
   SetProcessDPIAware();
-  // GDI+ is delay-loaded: without it nothing can be drawn, so say so plainly and stop before
-  // the first call would make the delay-load helper raise an exception.
-  Gdiplus::GdiplusStartupInput startupInput;
-  ULONG_PTR gdiplusToken = 0;
-  if (win::LoadSystemDll(L"gdiplus.dll") == nullptr ||
-      Gdiplus::GdiplusStartup(&gdiplusToken, &startupInput, nullptr) != Gdiplus::Ok) {
+  // Without GDI+ nothing can be drawn: say so plainly and stop.
+  const GdiplusSession gdiplus;
+  if (!gdiplus.started()) {
     engine::ShowMessageBox(text::kGdiplusMissing, text::kStartupErrorCaption, MB_ICONERROR);
     return 1;
   }
   logoImage = LoadLogo(instance);
   RegisterWindowClass(instance);
 
-  HDC screen = GetDC(nullptr);
-  const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
-  ReleaseDC(nullptr, screen);
-  engine::dpiScale = static_cast<float>(dpi) / 96.0f;
+  engine::dpiScale =
+      static_cast<float>(GetDeviceCaps(win::WindowDc(nullptr).get(), LOGPIXELSX)) / 96.0f;
   const WindowLayout layout = ComputeLayout(engine::dpiScale);
 
   const HWND window = CreateWindowExW(
@@ -176,9 +163,6 @@ int RunInstaller(HINSTANCE instance, int showCommand) {
   // Workers only touch elements under the state lock after a null check, so the elements can
   // go now even if a worker still runs; it ends with the process.
   DestroyWindowElements();
-  delete logoImage;
-  logoImage = nullptr;
-  Gdiplus::GdiplusShutdown(gdiplusToken);
   return static_cast<int>(msg.wParam);
 }
 

@@ -10,8 +10,10 @@ int RunInstaller(HINSTANCE instance, int showCommand);
 
 LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Paints the whole window (WM_PAINT).
+// Paints the invalid part of the window (WM_PAINT).
 void PaintWindow(HWND window);
+// Deletes the bitmaps that paints keep; GdiplusSession calls it before GDI+ shuts down.
+void ReleasePaintBuffers();
 
 // Gives the window a rounded region for the given size (corner ellipse scaled from 10).
 void ApplyRoundedRegion(HWND window, int width, int height);

@@ -1,14 +1,16 @@
 // Whether the logo (and with it the registered mark beside it) is drawn is decided once, by
 // whether an image could be loaded at start-up.
 #include <windows.h>
-#include <gdiplus.h>
 
+#include "ui/logo.h"
+
+#include <gdiplus.h>
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "test_support.h"
-#include "ui/logo.h"
+#include "ui/gdiplus_session.h"
 
 namespace ui {
 namespace {
@@ -16,15 +18,11 @@ namespace {
 class LogoTest : public testing::Test {
  protected:
   void SetUp() override {
-    Gdiplus::GdiplusStartupInput input;
-    ASSERT_EQ(Gdiplus::GdiplusStartup(&token_, &input, nullptr), Gdiplus::Ok);
+    ASSERT_TRUE(gdiplus_.started());
     GetCurrentDirectoryW(MAX_PATH, previous_);
   }
-  void TearDown() override {
-    SetCurrentDirectoryW(previous_);
-    Gdiplus::GdiplusShutdown(token_);
-  }
-  ULONG_PTR token_ = 0;
+  void TearDown() override { SetCurrentDirectoryW(previous_); }
+  GdiplusSession gdiplus_;
   wchar_t previous_[MAX_PATH] = {};
 };
 

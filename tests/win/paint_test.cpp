@@ -1,16 +1,18 @@
 // What a worker's notification puts on the screen, read back from the installer's own painting
 // (a window whose WM_PAINT is ui::PaintWindow): each status text and progress value is there
-// when the call returns, although only the status band is drawn again.
+// when the call returns, although only the status line or the progress bar is drawn again.
 #include <windows.h>
-#include <gdiplus.h>
 
+#include <gdiplus.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "engine/installer_state.h"
 #include "test_support.h"
 #include "ui/element_factory.h"
+#include "ui/gdiplus_session.h"
 #include "ui/layout.h"
 #include "ui/window.h"
 
@@ -28,8 +30,8 @@ LRESULT CALLBACK PaintingProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 class PaintTest : public testing::Test {
  protected:
   void SetUp() override {
-    Gdiplus::GdiplusStartupInput input;
-    ASSERT_EQ(Gdiplus::GdiplusStartup(&token_, &input, nullptr), Gdiplus::Ok);
+    gdiplus_ = std::make_unique<GdiplusSession>();
+    ASSERT_TRUE(gdiplus_->started());
     WNDCLASSW wc{};
     wc.lpfnWndProc = PaintingProc;
     wc.hInstance = GetModuleHandleW(nullptr);
@@ -40,9 +42,9 @@ class PaintTest : public testing::Test {
     engine::statusText.clear();
     engine::installing.store(true);
     CreateWindowElements(layout_);
-    window_ = CreateWindowExW(WS_EX_TOPMOST, L"TessaroPaintTest", L"paint", WS_POPUP, 0, 0,
-                              layout_.width, layout_.height, nullptr, nullptr,
-                              GetModuleHandleW(nullptr), nullptr);
+    window_ =
+        CreateWindowExW(WS_EX_TOPMOST, L"TessaroPaintTest", L"paint", WS_POPUP, 0, 0, layout_.width,
+                        layout_.height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     ShowWindow(window_, SW_SHOWNOACTIVATE);
     UpdateWindow(window_);
     engine::mainWindow.store(window_);
@@ -53,7 +55,7 @@ class PaintTest : public testing::Test {
     DestroyWindowElements();
     engine::installing.store(false);
     engine::statusText.clear();
-    Gdiplus::GdiplusShutdown(token_);
+    gdiplus_.reset();
   }
 
   // The pixels of a rectangle of the window as they are on the screen now (0x00RRGGBB).
@@ -89,7 +91,7 @@ class PaintTest : public testing::Test {
     return static_cast<double>(green) / bar.width;
   }
 
-  ULONG_PTR token_ = 0;
+  std::unique_ptr<GdiplusSession> gdiplus_;
   HWND window_ = nullptr;
   WindowLayout layout_{};
 };

@@ -80,7 +80,7 @@ TestWindow::TestWindow() {
   window_ = CreateWindowExW(0, L"TessaroTestWindow", L"test", WS_POPUP, 0, 0, 480, 305, nullptr,
                             nullptr, GetModuleHandleW(nullptr), nullptr);
   // Painting needs a visible window, as large as the installer's (a worker repaints only the
-  // status band of that layout).
+  // status line and the progress bar of that layout).
   SetWindowPos(window_, nullptr, 0, 0, 480, 305, SWP_NOZORDER | SWP_NOACTIVATE);
   ShowWindow(window_, SW_SHOWNOACTIVATE);
   engine::mainWindow.store(window_);

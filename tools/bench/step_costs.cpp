@@ -100,13 +100,12 @@ int main(int argc, char** argv) {
              InvalidateRect(window, nullptr, FALSE);
              SendMessageW(window, WM_PAINT, 0, 0);
            }));
-    // What a status text or progress value invalidates: the band from the progress bar to the
-    // status line (at 96 dpi), as the worker's notification does.
+    // What a status text invalidates: the status line (at 96 dpi), as the worker's
+    // notification does.
     const ui::WindowLayout l = ui::ComputeLayout(1.0f);
-    const RECT band{1, l.progressBar.y - 2, l.width - 1, ui::Scaled(1.0f, 275) + 2};
-    Report("synchronous repaint of the status band",
-           MillisecondsPerCall(repeats, [&] {
-             InvalidateRect(window, &band, FALSE);
+    const RECT line{1, ui::Scaled(1.0f, 253), l.width - 1, ui::Scaled(1.0f, 277)};
+    Report("synchronous repaint of the status line", MillisecondsPerCall(repeats, [&] {
+             InvalidateRect(window, &line, FALSE);
              SendMessageW(window, WM_PAINT, 0, 0);
            }));
   }
