@@ -1,6 +1,6 @@
 # Delay-import libraries for the system DLLs that are not KnownDLLs: the exe's import table
 # then names none of them, and each loads on first use through the notify hook in
-# system/system_dlls.cpp, from the system directory only. Made at configure time from
+# win/system_dlls.cpp, from the system directory only. Made at configure time from
 # mingw-w64's own import library (same names and stdcall decorations).
 find_program(TESSARO_NM NAMES i686-w64-mingw32-nm REQUIRED)
 find_program(TESSARO_DLLTOOL NAMES i686-w64-mingw32-dlltool REQUIRED)

@@ -17,24 +17,45 @@ tessaro_delay_import(wininet wininet.dll)
 tessaro_delay_import(gdiplus gdiplus.dll)
 tessaro_delay_import(crypt32 crypt32.dll)
 
-set(TESSARO_WIN_SOURCES
-  engine/installer_state.cpp engine/message_box.cpp engine/startup_fetch.cpp
-  engine/install_worker.cpp engine/integration.cpp engine/prerequisites.cpp
-  engine/manifest_trust.cpp
-  net/http.cpp net/sha256.cpp net/program_trust.cpp net/signature.cpp
-  system/system_dlls.cpp system/file_tree.cpp system/removal.cpp system/trace.cpp
-  system/registry.cpp system/module_resource.cpp system/text_encoding.cpp system/addin_registration.cpp system/uninstall_entry.cpp
-  system/office_processes.cpp system/fonts.cpp system/shortcuts.cpp system/install_dir.cpp
-  ui/element_drawing.cpp ui/element_factory.cpp ui/fonts.cpp ui/gdiplus_session.cpp
-  ui/install_dir_choice.cpp ui/window.cpp
-  ui/paint.cpp ui/window_proc.cpp)
+# One static library per layer, each linking only the layers below it: a file that calls into a
+# layer above its own does not link, and tools/check_layers.py fails on its include first.
+# win: handle owners, text encoding, the registry helper, the process launcher, the trace,
+# system DLLs from System32 only.
+add_library(tessaro_win STATIC win/system_dlls.cpp win/text_encoding.cpp win/trace.cpp
+            win/registry.cpp win/module_resource.cpp win/process.cpp)
+target_link_libraries(tessaro_win PUBLIC tessaro_core advapi32 shell32 user32)
 
-add_library(tessaro_win STATIC ${TESSARO_WIN_SOURCES})
-# Only KnownDLLs are imported directly (scripts/check-exe); WinINet, GDI+ and Crypt32 are
-# delay-loaded from the system directory, DWM and WinTrust looked up at run time.
-target_link_libraries(tessaro_win PUBLIC tessaro_core
-  delay_wininet delay_gdiplus delay_crypt32 advapi32 shlwapi shell32 ole32 oleaut32 uuid gdi32 user32)
-tessaro_warnings(tessaro_win)
+# net: HTTP (WinINet), SHA-256 and signatures (CryptoAPI), the trust check before a program
+# runs elevated. WinINet and Crypt32 are delay-loaded from the system directory.
+add_library(tessaro_net STATIC net/http.cpp net/sha256.cpp net/program_trust.cpp
+            net/signature.cpp)
+target_link_libraries(tessaro_net PUBLIC tessaro_win delay_wininet delay_crypt32)
+
+# system: files, fonts, shortcuts, processes of Office, the add-in registration, the uninstall
+# record, and the inverses the uninstaller runs.
+add_library(tessaro_system STATIC system/file_tree.cpp system/removal.cpp
+            system/registry_removal.cpp system/addin_registration.cpp system/uninstall_entry.cpp
+            system/office_processes.cpp system/fonts.cpp system/shortcuts.cpp
+            system/install_dir.cpp)
+target_link_libraries(tessaro_system PUBLIC tessaro_win shlwapi ole32 oleaut32 uuid gdi32)
+
+# engine: the installer's state, the start-up fetch and the install run.
+add_library(tessaro_engine STATIC engine/installer_state.cpp engine/message_box.cpp
+            engine/startup_fetch.cpp engine/install_worker.cpp engine/integration.cpp
+            engine/prerequisites.cpp engine/manifest_trust.cpp)
+target_link_libraries(tessaro_engine PUBLIC tessaro_net tessaro_system)
+
+# ui: the installer window. GDI+ is delay-loaded from the system directory, DWM looked up at
+# run time.
+add_library(tessaro_ui STATIC ui/element_drawing.cpp ui/elements.cpp ui/fonts.cpp ui/dwm.cpp
+            ui/window_screen.cpp
+            ui/gdiplus_session.cpp ui/install_dir_choice.cpp ui/window.cpp ui/paint.cpp
+            ui/window_proc.cpp)
+target_link_libraries(tessaro_ui PUBLIC tessaro_engine delay_gdiplus gdi32 user32)
+
+foreach(layer win net system engine ui)
+  tessaro_warnings(tessaro_${layer})
+endforeach()
 
 # tessaro_manifest_key(target pem): builds the PEM public key into target as its "MANIFESTKEY"
 # resource; the installer then uses only manifests signed with the matching private key.
@@ -52,14 +73,14 @@ endfunction()
 # The uninstaller that the uninstall record names: released with the product's files.
 add_executable(Uninstall WIN32 uninstall/main.cpp uninstall/product_removal.cpp
                uninstall/self_removal.cpp uninstall/progress_window.cpp resources/uninstall.rc)
-target_link_libraries(Uninstall PRIVATE tessaro_win)
+target_link_libraries(Uninstall PRIVATE tessaro_system)
 target_link_options(Uninstall PRIVATE -municode)
 tessaro_warnings(Uninstall)
 
 set(TESSARO_MANIFEST_PUBLIC_KEY "" CACHE FILEPATH
     "PEM public key of the release signing key; empty: manifests are used unsigned")
 add_executable(TessaroInstaller WIN32 ui/main.cpp resources/installer.rc)
-target_link_libraries(TessaroInstaller PRIVATE tessaro_win)
+target_link_libraries(TessaroInstaller PRIVATE tessaro_ui)
 tessaro_warnings(TessaroInstaller)
 if(TESSARO_MANIFEST_PUBLIC_KEY)
   get_filename_component(key ${TESSARO_MANIFEST_PUBLIC_KEY} ABSOLUTE)
@@ -69,7 +90,7 @@ endif()
 # The release tool as a Windows console program (the installer's own digest and download).
 add_executable(tessaro-release tools/release/main.cpp tools/release/release_manifest.cpp
                tools/release/platform_windows.cpp tools/release/signing_windows.cpp)
-target_link_libraries(tessaro-release PRIVATE tessaro_win)
+target_link_libraries(tessaro-release PRIVATE tessaro_net)
 tessaro_warnings(tessaro-release)
 
 if(TESSARO_BUILD_TESTS)
@@ -84,11 +105,11 @@ endif()
 # Benchmark probes (scripts/bench): the per-file steps of an install timed one by one, and the
 # hashing API's limit over a whole install directory, and the download path's limit over a list.
 add_executable(step_costs tools/bench/step_costs.cpp)
-target_link_libraries(step_costs PRIVATE tessaro_win)
+target_link_libraries(step_costs PRIVATE tessaro_system tessaro_net)
 tessaro_warnings(step_costs)
 add_executable(hash_limit tools/bench/hash_limit.cpp)
-target_link_libraries(hash_limit PRIVATE tessaro_win)
+target_link_libraries(hash_limit PRIVATE tessaro_net)
 tessaro_warnings(hash_limit)
 add_executable(download_limit tools/bench/download_limit.cpp)
-target_link_libraries(download_limit PRIVATE tessaro_win)
+target_link_libraries(download_limit PRIVATE tessaro_system tessaro_net)
 tessaro_warnings(download_limit)

@@ -7,18 +7,18 @@
 
 #include <vector>
 
-#include "engine/engine_texts.h"
+#include "core/manifest.h"
+#include "core/random.h"
+#include "core/texts.h"
+#include "core/url_template.h"
 #include "engine/installer_state.h"
-#include "engine/manifest.h"
 #include "engine/manifest_trust.h"
 #include "engine/message_box.h"
 #include "net/http.h"
-#include "net/random.h"
 #include "net/sha256.h"
-#include "net/url_template.h"
 #include "system/file_tree.h"
-#include "system/handles.h"
-#include "system/text_encoding.h"
+#include "win/handles.h"
+#include "win/text_encoding.h"
 
 namespace engine {
 
@@ -34,46 +34,48 @@ bool TooManyFailures(int failed, std::size_t downloads) {
 void ShowNextTip() {
   int tip;
   do {
-    tip = net::NextRandom() % static_cast<int>(text::kInstallTips.size());
+    tip = core::NextRandom() % static_cast<int>(core::text::kInstallTips.size());
   } while (tip == lastTipIndex);
   lastTipIndex = tip;
-  SetStatusText(text::kInstallTips[static_cast<std::size_t>(tip)]);
+  SetStatusText(core::text::kInstallTips[static_cast<std::size_t>(tip)]);
 }
 
 // Reads the run's values from its copy of the manifest and fixes the install directory.
 RunValues PrepareRun(const std::string& manifest) {
   RunValues run;
-  run.appName = ManifestValue(manifest, "AppName");
-  run.appDescription = ManifestValue(manifest, "AppDes");
-  run.version = ManifestValue(manifest, "Vison");
-  if (run.appName.empty()) run.appName = text::kDefaultAppName;
-  if (run.appDescription.empty()) run.appDescription = text::kDefaultAppDescription;
+  run.appName = core::ManifestValue(manifest, "AppName");
+  run.appDescription = core::ManifestValue(manifest, "AppDes");
+  run.version = core::ManifestValue(manifest, "Vison");
+  if (run.appName.empty()) run.appName = core::text::kDefaultAppName;
+  if (run.appDescription.empty()) run.appDescription = core::text::kDefaultAppDescription;
   {
-    StateLock lock(StateMutex());
-    if (!installDir.empty() && installDir.back() != '\\') installDir += '\\';
-    run.installDir = win::Utf8ToWide(installDir);
+    ModelLock lock(ModelMutex());
+    std::string& dir = Model().installDir;
+    if (!dir.empty() && dir.back() != '\\') dir += '\\';
+    run.installDir = win::Utf8ToWide(dir);
   }
-  run.vstoUrl = net::ExpandUrlTemplate(ManifestValue(manifest, "VSTO"), run.version);
-  run.command = ManifestValue(manifest, "Cmd");
+  run.vstoUrl = core::ExpandUrlTemplate(core::ManifestValue(manifest, "VSTO"), run.version);
+  run.command = core::ManifestValue(manifest, "Cmd");
   return run;
 }
 
-std::wstring TargetOf(const RunValues& run, const FileEntry& entry) {
+std::wstring TargetOf(const RunValues& run, const core::FileEntry& entry) {
   return run.installDir + win::Utf8ToWide(entry.path);
 }
 
 // Check phase (progress 0 to 50): the entries that are missing or not current.
-bool CheckExistingFiles(const RunValues& run, const std::vector<FileEntry>& files,
-                        std::vector<FileEntry>& toDownload) {
-  SetStatusText(text::kChecking);
+bool CheckExistingFiles(const RunValues& run, const std::vector<core::FileEntry>& files,
+                        std::vector<core::FileEntry>& toDownload) {
+  SetStatusText(core::text::kChecking);
   const std::size_t n = files.size();
   for (std::size_t k = 0; k < n; ++k) {
     if (quitRequested.load()) return false;
-    const FileEntry& entry = files[k];
+    const core::FileEntry& entry = files[k];
     const std::wstring target = TargetOf(run, entry);
     if (PathFileExistsW(target.c_str())) {
-      if (k % 5 == 0) SetStatusText(text::kVerifying + entry.path);
-      if (!HashesMatch(net::ComputeFileSha256(target), entry.hash)) toDownload.push_back(entry);
+      if (k % 5 == 0) SetStatusText(core::text::kVerifying + entry.path);
+      if (!core::HashesMatch(net::ComputeFileSha256(target), entry.hash))
+        toDownload.push_back(entry);
     } else {
       toDownload.push_back(entry);
     }
@@ -83,10 +85,10 @@ bool CheckExistingFiles(const RunValues& run, const std::vector<FileEntry>& file
 }
 
 std::wstring StagingFolderOf(const RunValues& run) {
-  return run.installDir + win::Utf8ToWide(kStagingFolder);
+  return run.installDir + win::Utf8ToWide(core::kStagingFolder);
 }
 
-std::wstring StagedPathOf(const RunValues& run, const FileEntry& entry) {
+std::wstring StagedPathOf(const RunValues& run, const core::FileEntry& entry) {
   return StagingFolderOf(run) + L'\\' + win::Utf8ToWide(entry.path);
 }
 
@@ -95,16 +97,17 @@ std::wstring StagedPathOf(const RunValues& run, const FileEntry& entry) {
 // volume: a target is the old file or the new one, never part of either. Returns how many
 // targets could not be replaced; each is reported like a failed download and keeps its
 // earlier version.
-int MoveStagedFilesIntoPlace(const RunValues& run, const std::vector<const FileEntry*>& staged) {
+int MoveStagedFilesIntoPlace(const RunValues& run,
+                             const std::vector<const core::FileEntry*>& staged) {
   int failed = 0;
-  for (const FileEntry* entry : staged) {
+  for (const core::FileEntry* entry : staged) {
     const std::wstring from = StagedPathOf(run, *entry);
     if (GetFileAttributesW(from.c_str()) == INVALID_FILE_ATTRIBUTES) continue;  // moved already
     const std::wstring target = TargetOf(run, *entry);
     if (!sys::CreateParentFolders(target) ||
         !MoveFileExW(from.c_str(), target.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      SetStatusText(text::kDownloadFailed + entry->path);
+      SetStatusText(core::text::kDownloadFailed + entry->path);
       ++failed;
     }
   }
@@ -115,7 +118,7 @@ int MoveStagedFilesIntoPlace(const RunValues& run, const std::vector<const FileE
 // files are the product's. Written whole under another name and then moved over the old copy:
 // a run that dies here leaves the old copy or the new one.
 void SaveInstalledManifest(const RunValues& run, const std::string& manifest) {
-  const std::wstring copy = run.installDir + win::Utf8ToWide(kInstalledManifestFile);
+  const std::wstring copy = run.installDir + win::Utf8ToWide(core::kInstalledManifestFile);
   const std::wstring fresh = copy + L".new";
   {
     win::FileHandle file(CreateFileW(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
@@ -142,26 +145,27 @@ enum class DownloadEnd { Completed, Aborted, Quit };
 // download lands in the staging folder and is verified there; the targets change only when
 // the phase completes, so an aborted, closed or killed run leaves the earlier installation
 // whole.
-DownloadEnd DownloadMissingFiles(const RunValues& run, const std::vector<FileEntry>& toDownload) {
+DownloadEnd DownloadMissingFiles(const RunValues& run,
+                                 const std::vector<core::FileEntry>& toDownload) {
   const std::size_t m = toDownload.size();
   int succeeded = 0;
   int failed = 0;
-  std::vector<const FileEntry*> staged;
-  for (const FileEntry& entry : toDownload) {
+  std::vector<const core::FileEntry*> staged;
+  for (const core::FileEntry& entry : toDownload) {
     if (quitRequested.load()) return DownloadEnd::Quit;
     if (succeeded > 0 && succeeded % 20 == 0) {
       ShowNextTip();
     } else {
-      SetStatusText(text::kDownloading + entry.path);
+      SetStatusText(core::text::kDownloading + entry.path);
     }
     const std::wstring stagedPath = StagedPathOf(run, entry);
     sys::CreateParentFolders(stagedPath);
     std::string digest;  // of the bytes as they were written
     bool ok = net::HttpDownloadToFile(entry.url, stagedPath, &digest);
     if (!ok) {
-      SetStatusText(text::kDownloadFailed + entry.path);
-    } else if (!entry.hash.empty() && !HashesMatch(digest, entry.hash)) {
-      SetStatusText(text::kVerifyFailed + entry.path);
+      SetStatusText(core::text::kDownloadFailed + entry.path);
+    } else if (!entry.hash.empty() && !core::HashesMatch(digest, entry.hash)) {
+      SetStatusText(core::text::kVerifyFailed + entry.path);
       DeleteFileW(stagedPath.c_str());
       ok = false;
     }
@@ -173,16 +177,17 @@ DownloadEnd DownloadMissingFiles(const RunValues& run, const std::vector<FileEnt
     }
     ++failed;
     if (TooManyFailures(failed, m)) {
-      SetStatusText(text::kAborted);
+      SetStatusText(core::text::kAborted);
       RestoreIdleControls();
-      ShowMessageBox(text::kDownloadError, text::kDownloadErrorCaption, MB_ICONERROR);
+      ShowMessageBox(core::text::kDownloadError, core::text::kDownloadErrorCaption, MB_ICONERROR);
       return DownloadEnd::Aborted;
     }
   }
   failed += MoveStagedFilesIntoPlace(run, staged);
   if (failed >= 1) {
-    ShowMessageBox(text::kSomeFailedPrefix + std::to_string(failed) + text::kSomeFailedSuffix,
-                   text::kWarningCaption, MB_ICONWARNING);
+    ShowMessageBox(
+        core::text::kSomeFailedPrefix + std::to_string(failed) + core::text::kSomeFailedSuffix,
+        core::text::kWarningCaption, MB_ICONWARNING);
   }
   return DownloadEnd::Completed;
 }
@@ -190,32 +195,32 @@ DownloadEnd DownloadMissingFiles(const RunValues& run, const std::vector<FileEnt
 void RunInstall() {
   std::string manifest;
   {
-    StateLock lock(StateMutex());
-    manifest = manifestText;
+    ModelLock lock(ModelMutex());
+    manifest = Model().manifestText;
   }
   RunValues run = PrepareRun(manifest);
 
   const int created = SHCreateDirectoryExW(nullptr, run.installDir.c_str(), nullptr);
   if ((created != ERROR_SUCCESS && created != ERROR_ALREADY_EXISTS) ||
       !PathIsDirectoryW(run.installDir.c_str())) {
-    SetStatusText(text::kCannotCreateDirStatus);
+    SetStatusText(core::text::kCannotCreateDirStatus);
     RestoreIdleControls();
-    ShowMessageBox(text::kCannotCreateDirPrefix + win::WideToUtf8(run.installDir) +
-                       text::kCannotCreateDirSuffix,
-                   text::kDirErrorCaption, MB_ICONERROR);
+    ShowMessageBox(core::text::kCannotCreateDirPrefix + win::WideToUtf8(run.installDir) +
+                       core::text::kCannotCreateDirSuffix,
+                   core::text::kDirErrorCaption, MB_ICONERROR);
     return;
   }
   // A signed manifest's hashes are what vouch for its files: an entry without one is not used.
-  run.files = ParseFileList(manifest, run.version, !BuiltInManifestKey().empty());
-  const std::vector<FileEntry>& files = run.files;
+  run.files = core::ParseFileList(manifest, run.version, !BuiltInManifestKey().empty());
+  const std::vector<core::FileEntry>& files = run.files;
   if (files.empty()) {
-    SetStatusText(text::kEmptyFileList);
+    SetStatusText(core::text::kEmptyFileList);
     RestoreIdleControls();
     return;
   }
   // What an interrupted run left in the staging folder is not installed and not trusted.
   sys::RemoveTree(StagingFolderOf(run));
-  std::vector<FileEntry> toDownload;
+  std::vector<core::FileEntry> toDownload;
   if (!CheckExistingFiles(run, files, toDownload)) return;  // the process is ending
   const DownloadEnd end = DownloadMissingFiles(run, toDownload);
   sys::RemoveTree(StagingFolderOf(run));

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/manifest.h"
+#include "core/manifest.h"
 
 namespace engine {
 
@@ -17,13 +17,13 @@ extern int lastTipIndex;
 
 // What the second half of a run needs from the first.
 struct RunValues {
-  std::string appName;         // defaults applied
-  std::string appDescription;  // defaults applied
-  std::string version;         // "Vison", may be empty
-  std::string vstoUrl;         // expanded "VSTO" value
-  std::string command;         // "Cmd", unexpanded
-  std::wstring installDir;     // ends with "\"
-  std::vector<FileEntry> files;  // the accepted entries; their hashes say which bytes may run
+  std::string appName;                 // defaults applied
+  std::string appDescription;          // defaults applied
+  std::string version;                 // "Vison", may be empty
+  std::string vstoUrl;                 // expanded "VSTO" value
+  std::string command;                 // "Cmd", unexpanded
+  std::wstring installDir;             // ends with "\"
+  std::vector<core::FileEntry> files;  // the accepted entries; their hashes say which bytes may run
 };
 
 // Integration steps and completion (registration to the final message box).
@@ -34,7 +34,7 @@ void RunIntegration(const RunValues& run);
 // its bytes match the hash that files give for its name, or, with no hash there, when it
 // carries a trusted Authenticode signature.
 bool InstallPrerequisites(const std::wstring& installDir, const std::string& vstoUrl,
-                          const std::vector<FileEntry>& files);
+                          const std::vector<core::FileEntry>& files);
 
 // Outcome of starting an installer elevated.
 struct InstallerOutcome {

@@ -6,19 +6,21 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
-#include "engine/engine_texts.h"
+#include "core/manifest.h"
+#include "core/texts.h"
 #include "engine/install_worker.h"
 #include "engine/installer_state.h"
-#include "engine/manifest.h"
 #include "engine/message_box.h"
+#include "engine/screen.h"
 #include "net/program_trust.h"
 #include "system/addin_registration.h"
 #include "system/file_tree.h"
 #include "system/fonts.h"
-#include "system/handles.h"
 #include "system/shortcuts.h"
-#include "system/text_encoding.h"
 #include "system/uninstall_entry.h"
+#include "win/handles.h"
+#include "win/process.h"
+#include "win/text_encoding.h"
 
 namespace engine {
 namespace {
@@ -27,7 +29,7 @@ namespace {
 void CreateShortcutIn(int folder, const std::wstring& target) {
   const std::wstring path = sys::ShellFolder(folder);
   if (path.empty()) return;
-  sys::CreateShortcut(target, path + text::kShortcutFile, text::kShortcutDescription);
+  sys::CreateShortcut(target, path + core::text::kShortcutFile, core::text::kShortcutDescription);
 }
 
 // The command runs with administrator rights, so it must name a file inside the install
@@ -39,41 +41,33 @@ void RunManifestCommand(const RunValues& run) {
   for (char& c : relative) {
     if (c == '/') c = '\\';
   }
-  if (!IsInstallRelativePath(relative)) return;
+  if (!core::IsInstallRelativePath(relative)) return;
   const std::wstring program = run.installDir + win::Utf8ToWide(run.command);
   if (!PathFileExistsW(program.c_str())) return;
-  win::FileHandle held = net::OpenTrustedProgram(program, ManifestHashFor(run.files, relative));
+  win::FileHandle held =
+      net::OpenTrustedProgram(program, core::ManifestHashFor(run.files, relative));
   if (!held) return;
-  SHELLEXECUTEINFOW info{};
-  info.cbSize = sizeof info;
-  info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC;
-  info.lpVerb = L"open";
-  info.lpFile = program.c_str();
-  info.lpDirectory = run.installDir.c_str();
-  info.nShow = SW_HIDE;
-  const bool started = ShellExecuteExW(&info) && info.hProcess != nullptr;
+  const win::KernelHandle process =
+      win::StartProgram({.file = program, .directory = run.installDir.c_str(), .show = SW_HIDE});
   held.reset();
-  if (started) {
-    win::KernelHandle process(info.hProcess);
-    WaitForSingleObject(process.get(), 10000);
-  }
+  if (process) win::WaitForExit(process.get(), 10000);
 }
 
 }  // namespace
 
 void RunIntegration(const RunValues& run) {
-  SetStatusText(text::kRegistering);
+  SetStatusText(core::text::kRegistering);
   sys::RemoveLegacyVersion();
   sys::RegisterAddins(run.appName, run.appDescription, run.installDir);
   sys::WriteUninstallEntry(run.version, run.appName, run.installDir);
   SetProgress(75);
 
-  SetStatusText(text::kInstallingFonts);
+  SetStatusText(core::text::kInstallingFonts);
   sys::InstallFonts(run.installDir);
   SetProgress(80);
 
-  SetStatusText(text::kCreatingShortcuts);
-  const std::wstring target = run.installDir + text::kShortcutTarget;
+  SetStatusText(core::text::kCreatingShortcuts);
+  const std::wstring target = run.installDir + core::text::kShortcutTarget;
   CreateShortcutIn(CSIDL_DESKTOP, target);
   CreateShortcutIn(CSIDL_STARTMENU, target);
   SetProgress(85);
@@ -81,24 +75,15 @@ void RunIntegration(const RunValues& run) {
   const bool dependencyWarning = InstallPrerequisites(run.installDir, run.vstoUrl, run.files);
   RunManifestCommand(run);
 
-  SetStatusText(text::kDone);
+  SetStatusText(core::text::kDone);
   SetProgress(100);
   installing.exchange(false);
-  {
-    StateLock lock(StateMutex());
-    for (ui::ButtonElement* hidden : {installButton, changeDirButton, advancedButton}) {
-      if (hidden != nullptr) hidden->visible = false;
-    }
-    if (enterOfficeButton != nullptr) {
-      enterOfficeButton->visible = true;
-      enterOfficeButton->state = ui::ElementState::Normal;
-    }
-  }
-  RequestRepaint();
+  CurrentScreen().ShowFinishedControls();
   if (dependencyWarning) {
-    ShowMessageBox(text::kDoneWithWarning, text::kDoneWithWarningCaption, MB_ICONWARNING);
+    ShowMessageBox(core::text::kDoneWithWarning, core::text::kDoneWithWarningCaption,
+                   MB_ICONWARNING);
   } else {
-    ShowMessageBox(text::kSuccess, text::kSuccessCaption, MB_ICONINFORMATION);
+    ShowMessageBox(core::text::kSuccess, core::text::kSuccessCaption, MB_ICONINFORMATION);
   }
 }
 

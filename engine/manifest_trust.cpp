@@ -2,10 +2,10 @@
 
 #include "engine/manifest_trust.h"
 
+#include "core/url_template.h"
 #include "net/http.h"
 #include "net/signature.h"
-#include "net/url_template.h"
-#include "system/module_resource.h"
+#include "win/module_resource.h"
 
 namespace engine {
 
@@ -15,37 +15,37 @@ const std::string& BuiltInManifestKey() {
 }
 
 ManifestTrust CheckManifestTrust(std::string_view publicKeyPem, std::string_view manifest,
-                                 std::string_view signatureFile, const Date& todayUtc) {
+                                 std::string_view signatureFile, const core::Date& todayUtc) {
   if (signatureFile.empty()) return ManifestTrust::NoSignature;
-  const auto signature = ParseManifestSignature(signatureFile);
+  const auto signature = core::ParseManifestSignature(signatureFile);
   if (!signature) return ManifestTrust::MalformedSignature;
   if (!net::VerifyRsaSha256(publicKeyPem, manifest, *signature)) {
     return ManifestTrust::WrongSignature;
   }
   // The date is read only from verified bytes.
-  switch (ManifestFreshness(manifest, todayUtc)) {
-    case Freshness::Expired:
+  switch (core::ManifestFreshness(manifest, todayUtc)) {
+    case core::Freshness::Expired:
       return ManifestTrust::Expired;
-    case Freshness::UnreadableDate:
+    case core::Freshness::UnreadableDate:
       return ManifestTrust::UnreadableExpiry;
-    case Freshness::Current:
-    case Freshness::NoDate:
+    case core::Freshness::Current:
+    case core::Freshness::NoDate:
       break;
   }
   return ManifestTrust::Trusted;
 }
 
-Date TodayUtc() {
+core::Date TodayUtc() {
   SYSTEMTIME now;
   GetSystemTime(&now);
-  return Date{now.wYear, now.wMonth, now.wDay};
+  return core::Date{now.wYear, now.wMonth, now.wDay};
 }
 
 ManifestTrust FetchAndCheckManifestTrust(std::string_view manifest) {
   const std::string& key = BuiltInManifestKey();
   if (key.empty()) return ManifestTrust::Trusted;
-  const std::string url = net::ExpandUrlTemplate(
-      std::string(net::FileServerBaseUrl()) + kSignatureFileName + "?[rand]", "");
+  const std::string url = core::ExpandUrlTemplate(
+      std::string(core::FileServerBaseUrl()) + core::kSignatureFileName + "?[rand]", "");
   return CheckManifestTrust(key, manifest, net::HttpGetToMemory(url), TodayUtc());
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/manifest_signature.h"
+#include "core/manifest_signature.h"
 
 namespace engine {
 
@@ -24,10 +24,10 @@ enum class ManifestTrust {
 
 // The verdict on manifest under publicKeyPem, given the body of install.json.sig.
 ManifestTrust CheckManifestTrust(std::string_view publicKeyPem, std::string_view manifest,
-                                 std::string_view signatureFile, const Date& todayUtc);
+                                 std::string_view signatureFile, const core::Date& todayUtc);
 
 // Today's date in UTC from the system clock.
-Date TodayUtc();
+core::Date TodayUtc();
 
 // With a built-in key: fetches install.json.sig beside install.json (same agent and attempts)
 // and checks manifest against it. Without one: Trusted, and nothing is fetched.

@@ -5,7 +5,7 @@
 #include <atomic>
 
 #include "engine/installer_state.h"
-#include "system/text_encoding.h"
+#include "win/text_encoding.h"
 
 namespace engine {
 namespace {

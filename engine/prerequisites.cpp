@@ -6,14 +6,17 @@
 #include <shlwapi.h>
 
 #include <cwchar>
+#include <optional>
 #include <vector>
 
-#include "engine/engine_texts.h"
+#include "core/texts.h"
 #include "engine/install_worker.h"
 #include "engine/installer_state.h"
 #include "net/http.h"
 #include "net/program_trust.h"
-#include "system/handles.h"
+#include "win/handles.h"
+#include "win/process.h"
+#include "win/registry.h"
 
 namespace engine {
 namespace {
@@ -24,17 +27,11 @@ constexpr wchar_t kWebView2Client[] =
     L"Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
 
 bool IsDotNet48Installed() {
-  win::RegKey key;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v4\\Full",
-                    0, KEY_READ, key.put()) != ERROR_SUCCESS) {
-    key.release();
-    return false;
-  }
-  DWORD release = 0;
-  DWORD size = sizeof release;
-  return RegQueryValueExA(key.get(), "Release", nullptr, nullptr, reinterpret_cast<BYTE*>(&release),
-                          &size) == ERROR_SUCCESS &&
-         release >= kDotNet48Release;
+  const win::RegKey key = win::OpenKey(
+      HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v4\\Full", KEY_READ);
+  if (!key) return false;
+  const std::optional<DWORD> release = win::ReadDword(key.get(), L"Release");
+  return release && *release >= kDotNet48Release;
 }
 
 bool IsWebView2Installed() {
@@ -45,18 +42,10 @@ bool IsWebView2Installed() {
                                                             {HKEY_CURRENT_USER, &wow},
                                                             {HKEY_CURRENT_USER, &plain}};
   for (const auto& [root, path] : locations) {
-    win::RegKey key;
-    if (RegOpenKeyExW(root, path->c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) {
-      key.release();
-      continue;
-    }
-    wchar_t pv[64] = {};  // 128 bytes
-    DWORD size = sizeof pv;
-    if (RegQueryValueExW(key.get(), L"pv", nullptr, nullptr, reinterpret_cast<BYTE*>(pv), &size) ==
-            ERROR_SUCCESS &&
-        pv[0] != L'\0') {
-      return true;
-    }
+    const win::RegKey key = win::OpenKey(root, *path, KEY_READ);
+    if (!key) continue;
+    const std::optional<std::wstring> pv = win::ReadString(key.get(), L"pv", 64);
+    if (pv && !pv->empty()) return true;
   }
   return false;
 }
@@ -76,50 +65,51 @@ bool RunRuntimeInstaller(const std::wstring& path, const wchar_t* parameters,
   return true;
 }
 
-bool EnsureDotNet(const std::wstring& dir, const std::vector<FileEntry>& files) {
+bool EnsureDotNet(const std::wstring& dir, const std::vector<core::FileEntry>& files) {
   if (IsDotNet48Installed()) return false;
-  SetStatusText(text::kDotNetInstalling);
+  SetStatusText(core::text::kDotNetInstalling);
   const std::wstring installer = dir + L"ndp48-web.exe";
   if (!PathFileExistsW(installer.c_str())) {
-    SetStatusText(text::kDotNetMissing);
+    SetStatusText(core::text::kDotNetMissing);
     return true;
   }
   return RunRuntimeInstaller(installer, L"/showfinalerror /passive /norestart",
-                             ManifestHashFor(files, "ndp48-web.exe"), true,
-                             text::kDotNetNotStarted, text::kDotNetMayHaveFailed);
+                             core::ManifestHashFor(files, "ndp48-web.exe"), true,
+                             core::text::kDotNetNotStarted, core::text::kDotNetMayHaveFailed);
 }
 
-bool EnsureWebView2(const std::wstring& dir, const std::vector<FileEntry>& files) {
+bool EnsureWebView2(const std::wstring& dir, const std::vector<core::FileEntry>& files) {
   if (IsWebView2Installed()) return false;
-  SetStatusText(text::kWebView2Installing);
+  SetStatusText(core::text::kWebView2Installing);
   const std::wstring installer = dir + L"MicrosoftEdgeWebview2Setup.exe";
   if (!PathFileExistsW(installer.c_str())) {
-    SetStatusText(text::kWebView2Missing);
+    SetStatusText(core::text::kWebView2Missing);
     return true;
   }
   return RunRuntimeInstaller(installer, L"/silent /install",
-                             ManifestHashFor(files, "MicrosoftEdgeWebview2Setup.exe"), false,
-                             text::kWebView2NotStarted, text::kWebView2MayHaveFailed);
+                             core::ManifestHashFor(files, "MicrosoftEdgeWebview2Setup.exe"), false,
+                             core::text::kWebView2NotStarted, core::text::kWebView2MayHaveFailed);
 }
 
 bool EnsureVsto(const std::wstring& dir, const std::string& vstoUrl,
-                const std::vector<FileEntry>& files) {
+                const std::vector<core::FileEntry>& files) {
   if (IsVstoRuntimeInstalled()) return false;
   const std::wstring installer = dir + L"vstor_redist.exe";
   // One that came with the manifest must be those bytes; one downloaded from the "VSTO" URL
   // has no hash and must be signed.
-  std::string expectedHash = ManifestHashFor(files, "vstor_redist.exe");
+  std::string expectedHash = core::ManifestHashFor(files, "vstor_redist.exe");
   if (!PathFileExistsW(installer.c_str())) {
     expectedHash.clear();
-    SetStatusText(text::kVstoDownloading);
+    SetStatusText(core::text::kVstoDownloading);
     if (vstoUrl.empty() || !net::HttpDownloadToFile(vstoUrl, installer)) {
-      SetStatusText(text::kVstoDownloadFailed);
+      SetStatusText(core::text::kVstoDownloadFailed);
       return true;
     }
   }
-  SetStatusText(text::kVstoInstalling);
-  const bool warning = RunRuntimeInstaller(installer, L"/quiet /norestart", expectedHash, true,
-                                           text::kVstoNotStarted, text::kVstoMayHaveFailed);
+  SetStatusText(core::text::kVstoInstalling);
+  const bool warning =
+      RunRuntimeInstaller(installer, L"/quiet /norestart", expectedHash, true,
+                          core::text::kVstoNotStarted, core::text::kVstoMayHaveFailed);
   DeleteFileW(installer.c_str());
   return warning;
 }
@@ -131,22 +121,12 @@ InstallerOutcome RunInstallerElevated(const std::wstring& path, const wchar_t* p
   InstallerOutcome outcome;
   win::FileHandle held = net::OpenTrustedProgram(path, expectedHash);
   if (!held) return outcome;
-  SHELLEXECUTEINFOW info{};
-  info.cbSize = sizeof info;  // 60 bytes on this 32-bit build
-  info.fMask = SEE_MASK_NOCLOSEPROCESS;
-  info.lpVerb = L"runas";
-  info.lpFile = path.c_str();
-  info.lpParameters = parameters;
-  info.nShow = SW_SHOWNORMAL;
-  const bool started = ShellExecuteExW(&info) && info.hProcess != nullptr;
+  const win::KernelHandle process =
+      win::StartProgram({.file = path, .verb = L"runas", .parameters = parameters});
   held.reset();  // the process has its image mapped: a change now no longer runs elevated
-  if (!started) return outcome;
-  win::KernelHandle process(info.hProcess);
-  WaitForSingleObject(process.get(), INFINITE);
-  DWORD code = 0;
-  GetExitCodeProcess(process.get(), &code);
+  if (!process) return outcome;
   outcome.started = true;
-  outcome.exitCode = code;
+  outcome.exitCode = win::WaitForExit(process.get(), INFINITE).value_or(0);
   return outcome;
 }
 
@@ -158,35 +138,15 @@ bool IsVstoRuntimeInstalled() {
       L"SOFTWARE\\Wow6432Node\\Microsoft\\VSTO Runtime Setup\\v4"};
   for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
     for (const wchar_t* path : kPaths) {
-      win::RegKey key;
-      if (RegOpenKeyExW(root, path, 0, KEY_READ, key.put()) != ERROR_SUCCESS) {
-        key.release();
-        continue;
-      }
-      DWORD type = 0;
-      DWORD size = 0;
-      if (RegQueryValueExW(key.get(), L"Version", nullptr, &type, nullptr, &size) !=
-          ERROR_SUCCESS) {
-        continue;
-      }
-      if (type == REG_DWORD && size == sizeof(DWORD)) {
-        DWORD version = 0;
-        if (RegQueryValueExW(key.get(), L"Version", nullptr, nullptr,
-                             reinterpret_cast<BYTE*>(&version), &size) == ERROR_SUCCESS &&
-            version >= kVstoDwordMinimum) {
-          return true;
-        }
-      } else if (type == REG_SZ && size != 0) {
-        // The stored text may lack its terminating zero and have an odd size: read it into a
-        // zeroed buffer one unit longer than the data and parse only within it.
-        std::vector<wchar_t> text((size + 1) / sizeof(wchar_t) + 1, L'\0');
-        DWORD length = size;
+      const win::RegKey key = win::OpenKey(root, path, KEY_READ);
+      if (!key) continue;
+      // A number at least 10000000, or a text whose leading number is at least 10.
+      if (const std::optional<DWORD> version = win::ReadDword(key.get(), L"Version")) {
+        if (*version >= kVstoDwordMinimum) return true;
+      } else if (const std::optional<std::wstring> text =
+                     win::ReadString(key.get(), L"Version", 64)) {
         int major = 0;
-        if (RegQueryValueExW(key.get(), L"Version", nullptr, nullptr,
-                             reinterpret_cast<BYTE*>(text.data()), &length) == ERROR_SUCCESS &&
-            std::swscanf(text.data(), L"%d", &major) == 1 && major >= 10) {
-          return true;
-        }
+        if (std::swscanf(text->c_str(), L"%d", &major) == 1 && major >= 10) return true;
       }
     }
   }
@@ -194,7 +154,7 @@ bool IsVstoRuntimeInstalled() {
 }
 
 bool InstallPrerequisites(const std::wstring& installDir, const std::string& vstoUrl,
-                          const std::vector<FileEntry>& files) {
+                          const std::vector<core::FileEntry>& files) {
   bool warning = false;
   warning |= EnsureDotNet(installDir, files);
   warning |= EnsureWebView2(installDir, files);

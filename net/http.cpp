@@ -9,12 +9,12 @@
 #include <optional>
 #include <vector>
 
+#include "core/url_template.h"
 #include "net/sha256.h"
-#include "net/url_template.h"
-#include "system/handles.h"
-#include "system/system_dlls.h"
-#include "system/text_encoding.h"
-#include "system/trace.h"
+#include "win/handles.h"
+#include "win/system_dlls.h"
+#include "win/text_encoding.h"
+#include "win/trace.h"
 
 namespace net {
 namespace {
@@ -58,7 +58,7 @@ enum class Opened { Failed, Rejected, Ok };
 // 200; a status that cannot be queried is read as 200.
 Opened OpenRequest(HINTERNET root, const std::string& url, win::InternetHandle& request) {
   // WinINet would send non-ASCII characters in the ANSI code page; send UTF-8 instead.
-  request.reset(InternetOpenUrlW(root, win::Utf8ToWide(PercentEncodeForRequest(url)).c_str(),
+  request.reset(InternetOpenUrlW(root, win::Utf8ToWide(core::PercentEncodeForRequest(url)).c_str(),
                                  nullptr, 0, HttpRequestFlags(url), 0));
   if (!request) {
     win::TraceFailure(L"InternetOpenUrlW", win::Utf8ToWide(url), GetLastError());

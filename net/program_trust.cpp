@@ -3,9 +3,9 @@
 #include <softpub.h>
 #include <wintrust.h>
 
-#include "engine/manifest.h"
+#include "core/manifest.h"
 #include "net/sha256.h"
-#include "system/system_dlls.h"
+#include "win/system_dlls.h"
 
 namespace net {
 
@@ -87,7 +87,7 @@ win::FileHandle OpenTrustedProgram(const std::wstring& path, const std::string& 
   if (!file) return file;
   const bool trusted = expectedHash.empty()
                            ? HasTrustedSignature(file.get(), path)
-                           : engine::HashesMatch(ComputeHandleSha256(file.get()), expectedHash);
+                           : core::HashesMatch(ComputeHandleSha256(file.get()), expectedHash);
   if (!trusted) file.reset();
   return file;
 }

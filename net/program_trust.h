@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "system/handles.h"
+#include "win/handles.h"
 
 namespace net {
 

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "system/handles.h"
+#include "win/handles.h"
 
 namespace net {
 namespace {

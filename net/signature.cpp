@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "net/sha256.h"
-#include "system/handles.h"
+#include "win/handles.h"
 
 namespace net {
 namespace {

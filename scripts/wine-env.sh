@@ -1,8 +1,8 @@
 # Shared by scripts/test and scripts/demo (sourced): a throwaway Wine prefix with the font
 # mapping, and an Xvfb display when there is none. Everything started is stopped by its id.
 
-# Wine runs as a Chinese Windows: ANSI code page 936, so the window class's ANSI title
-# handling keeps the Chinese title (it would become "?" under a Western code page).
+# Wine runs as a Chinese Windows, as the users' is (ANSI code page 936; the tests read Wine's
+# console output in it). The window's title does not depend on it.
 export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
 
 # make_wine_prefix DIR: creates the prefix once (mono/gecko prompts disabled) with fonts mapped.

@@ -2,9 +2,10 @@
 
 #include "system/addin_registration.h"
 
-#include "system/handles.h"
-#include "system/registry.h"
-#include "system/text_encoding.h"
+#include "system/registry_removal.h"
+#include "win/handles.h"
+#include "win/registry.h"
+#include "win/text_encoding.h"
 
 namespace sys {
 namespace {
@@ -31,8 +32,9 @@ const Opening kOpenings[] = {{HKEY_LOCAL_MACHINE, true, KEY_WOW64_64KEY},
 
 }  // namespace
 
-void RegisterAddins(const std::string& productName, const std::string& description,
+bool RegisterAddins(const std::string& productName, const std::string& description,
                     const std::wstring& dir) {
+  bool written = true;
   const std::wstring name = win::Utf8ToWide(productName);
   const std::wstring desc = win::Utf8ToWide(description);
   for (const Slot& slot : kSlots) {
@@ -43,23 +45,30 @@ void RegisterAddins(const std::string& productName, const std::string& descripti
       const std::wstring path = (o.plainPath ? L"SOFTWARE\\Microsoft\\Office\\"
                                              : L"SOFTWARE\\WOW6432Node\\Microsoft\\Office\\") +
                                 tail;
-      win::RegKey key = CreateKey(o.root, path, o.view);
-      if (!key) continue;
-      SetString(key.get(), L"FriendlyName", name);
-      SetString(key.get(), L"Description", desc);
-      SetDword(key.get(), L"LoadBehavior", 3);
-      SetDword(key.get(), L"CommandLineSafe", 1);
-      SetDword(key.get(), L"Bits", 64);
-      SetString(key.get(), L"Manifest", manifest);
+      win::RegKey key = win::CreateKey(o.root, path, o.view);
+      if (!key) {
+        written = false;
+        continue;
+      }
+      // Every value is written even after one fails: the others still help Office.
+      for (const bool ok :
+           {win::SetString(key.get(), L"FriendlyName", name),
+            win::SetString(key.get(), L"Description", desc),
+            win::SetDword(key.get(), L"LoadBehavior", 3),
+            win::SetDword(key.get(), L"CommandLineSafe", 1), win::SetDword(key.get(), L"Bits", 64),
+            win::SetString(key.get(), L"Manifest", manifest)}) {
+        written = written && ok;
+      }
     }
     for (const Opening& o : kOpenings) {
       const std::wstring path = (o.plainPath ? L"SOFTWARE\\Kingsoft\\Office\\"
                                              : L"SOFTWARE\\WOW6432Node\\Kingsoft\\Office\\") +
                                 std::wstring(slot.wpsApp) + L"\\AddinsWL";
-      win::RegKey key = CreateKey(o.root, path, o.view);
-      if (key) SetString(key.get(), addin.c_str(), L"");
+      win::RegKey key = win::CreateKey(o.root, path, o.view);
+      written = key && win::SetString(key.get(), addin.c_str(), L"") && written;
     }
   }
+  return written;
 }
 
 void UnregisterAddins(RemovalReport& report) {

@@ -8,8 +8,9 @@ namespace sys {
 
 // Writes the Word, Excel and PowerPoint add-in keys (both views of the machine hive, the plain
 // and WOW6432Node paths, and the user hive) and the WPS, ET and WPP allow-list values, for
-// installDir (ending with "\\"). Openings that fail are skipped (and traced). Texts are UTF-8.
-void RegisterAddins(const std::string& productName, const std::string& description,
+// installDir (ending with "\\"). Openings that fail are skipped (and traced); true when
+// everything was written. Texts are UTF-8.
+bool RegisterAddins(const std::string& productName, const std::string& description,
                     const std::wstring& installDir);
 
 // Removes every add-in key and allow-list value RegisterAddins writes, in the same places, and

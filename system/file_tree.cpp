@@ -5,8 +5,8 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
-#include "system/handles.h"
-#include "system/trace.h"
+#include "win/handles.h"
+#include "win/trace.h"
 
 namespace sys {
 

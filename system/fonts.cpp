@@ -6,9 +6,9 @@
 #include <shlwapi.h>
 
 #include "system/file_tree.h"
-#include "system/handles.h"
-#include "system/registry.h"
-#include "system/trace.h"
+#include "win/handles.h"
+#include "win/registry.h"
+#include "win/trace.h"
 
 namespace sys {
 namespace {
@@ -25,17 +25,18 @@ std::wstring FontValueName(const std::wstring& fileName) {
 
 }  // namespace
 
-void InstallFonts(const std::wstring& installDir) {
+bool InstallFonts(const std::wstring& installDir) {
   const std::wstring source = installDir + L"fonts\\";
-  if (!PathFileExistsW(source.c_str())) return;
+  if (!PathFileExistsW(source.c_str())) return true;
   const std::wstring localAppData = ShellFolder(CSIDL_LOCAL_APPDATA);
-  if (localAppData.empty()) return;  // without the user's folder there is nowhere to put them
+  if (localAppData.empty()) return false;  // without the user's folder there is nowhere for them
   const std::wstring destination = localAppData + kPerUserFonts;
   SHCreateDirectoryExW(nullptr, destination.c_str(), nullptr);
 
   WIN32_FIND_DATAW found{};
   win::FindHandle find(FindFirstFileW((source + L"*.ttf").c_str(), &found));
-  if (!find) return;
+  if (!find) return true;
+  bool installed = true;
   do {
     const std::wstring name = found.cFileName;
     const std::wstring src = source + name;
@@ -43,20 +44,25 @@ void InstallFonts(const std::wstring& installDir) {
     RemoveFontResourceW(dst.c_str());  // unload an earlier copy before replacing its file
     if (!CopyFileW(src.c_str(), dst.c_str(), FALSE)) {
       win::TraceFailure(L"CopyFileW", dst, GetLastError());
+      installed = false;
       continue;
     }
-    if (AddFontResourceW(dst.c_str()) == 0) win::TraceFailure(L"AddFontResourceW", dst, 0);
-    win::RegKey key;
-    const LSTATUS opened = RegOpenKeyExW(HKEY_CURRENT_USER, kFontsKey, 0, KEY_WRITE, key.put());
-    if (opened != ERROR_SUCCESS) {
-      key.release();
-      win::TraceFailure(L"RegOpenKeyExW", L"HKCU\\" + std::wstring(kFontsKey), opened);
+    if (AddFontResourceW(dst.c_str()) == 0) {
+      win::TraceFailure(L"AddFontResourceW", dst, 0);
+      installed = false;
+    }
+    LSTATUS opened = ERROR_SUCCESS;
+    const win::RegKey key = win::OpenKey(HKEY_CURRENT_USER, kFontsKey, KEY_WRITE, &opened);
+    if (!key) {
+      win::TraceFailure(L"RegOpenKeyExW", win::KeyName(HKEY_CURRENT_USER, kFontsKey), opened);
+      installed = false;
       continue;
     }
-    SetString(key.get(), FontValueName(name), dst);
+    installed = win::SetString(key.get(), FontValueName(name), dst) && installed;
   } while (FindNextFileW(find.get(), &found));
   find.reset();
   PostMessageA(HWND_BROADCAST, WM_FONTCHANGE, 0, 0);
+  return installed;
 }
 
 void UninstallFonts(const std::vector<std::wstring>& fileNames, RemovalReport& report) {
@@ -68,24 +74,19 @@ void UninstallFonts(const std::vector<std::wstring>& fileNames, RemovalReport& r
     // Every install run loaded the copy once more; each load is released.
     for (int i = 0; i < 64 && RemoveFontResourceW(copy.c_str()); ++i) {
     }
-    win::RegKey key;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kFontsKey, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
-                      key.put()) == ERROR_SUCCESS) {
+    if (const win::RegKey key =
+            win::OpenKey(HKEY_CURRENT_USER, kFontsKey, KEY_QUERY_VALUE | KEY_SET_VALUE)) {
       // Only the value that names this copy: a font of the same name from elsewhere stays.
-      wchar_t data[MAX_PATH + 1] = {};
-      DWORD size = sizeof data - sizeof(wchar_t);
       const std::wstring valueName = FontValueName(name);
-      if (RegQueryValueExW(key.get(), valueName.c_str(), nullptr, nullptr,
-                           reinterpret_cast<BYTE*>(data), &size) == ERROR_SUCCESS &&
-          lstrcmpiW(data, copy.c_str()) == 0) {
+      const std::optional<std::wstring> data =
+          win::ReadString(key.get(), valueName.c_str(), MAX_PATH);
+      if (data && lstrcmpiW(data->c_str(), copy.c_str()) == 0) {
         const LSTATUS deleted = RegDeleteValueW(key.get(), valueName.c_str());
         if (deleted != ERROR_SUCCESS) {
-          report.Failed(L"HKCU\\" + std::wstring(kFontsKey) + L"\\" + valueName,
+          report.Failed(win::KeyName(HKEY_CURRENT_USER, kFontsKey) + L"\\" + valueName,
                         static_cast<DWORD>(deleted));
         }
       }
-    } else {
-      key.release();
     }
     if (!DeleteFileW(copy.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND &&
         GetLastError() != ERROR_PATH_NOT_FOUND) {

@@ -4,8 +4,8 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
-#include "system/handles.h"
-#include "system/text_encoding.h"
+#include "win/handles.h"
+#include "win/text_encoding.h"
 
 namespace sys {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "system/handles.h"
-#include "system/trace.h"
+#include "win/handles.h"
+#include "win/trace.h"
 
 // The process list is read through the narrow Toolhelp record and functions.
 #undef PROCESSENTRY32

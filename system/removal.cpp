@@ -1,6 +1,6 @@
 #include "system/removal.h"
 
-#include "system/trace.h"
+#include "win/trace.h"
 
 namespace sys {
 

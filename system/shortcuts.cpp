@@ -5,8 +5,8 @@
 #include <objidl.h>
 #include <shlobj.h>
 
-#include "system/handles.h"
-#include "system/trace.h"
+#include "win/handles.h"
+#include "win/trace.h"
 
 namespace sys {
 
@@ -15,7 +15,7 @@ std::wstring WorkingDirectoryOf(const std::wstring& target) {
   return slash == std::wstring::npos ? target : target.substr(0, slash);
 }
 
-void CreateShortcut(const std::wstring& target, const std::wstring& linkPath,
+bool CreateShortcut(const std::wstring& target, const std::wstring& linkPath,
                     const std::wstring& description) {
   win::ScopedCom com;  // one initialise/uninitialise pair per call
   win::ComPtr<IShellLinkW> link;
@@ -23,18 +23,17 @@ void CreateShortcut(const std::wstring& target, const std::wstring& linkPath,
       CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.put());
   if (FAILED(created)) {
     win::TraceFailure(L"CoCreateInstance(ShellLink)", linkPath, static_cast<DWORD>(created));
-    return;
+    return false;
   }
   link->SetPath(target.c_str());
   link->SetDescription(description.c_str());
   link->SetWorkingDirectory(WorkingDirectoryOf(target).c_str());
   link->SetIconLocation(target.c_str(), 0);
   win::ComPtr<IPersistFile> file;
-  if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, file.put()))) {
-    const HRESULT saved = file->Save(linkPath.c_str(), TRUE);
-    if (FAILED(saved))
-      win::TraceFailure(L"IPersistFile::Save", linkPath, static_cast<DWORD>(saved));
-  }
+  if (FAILED(link->QueryInterface(IID_IPersistFile, file.put()))) return false;
+  const HRESULT saved = file->Save(linkPath.c_str(), TRUE);
+  if (FAILED(saved)) win::TraceFailure(L"IPersistFile::Save", linkPath, static_cast<DWORD>(saved));
+  return SUCCEEDED(saved);
 }
 
 void RemoveShortcut(const std::wstring& linkPath, const std::wstring& target,

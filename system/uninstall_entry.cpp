@@ -5,60 +5,51 @@
 #include <shellapi.h>
 #include <shlwapi.h>
 
-#include <cwchar>
+#include <optional>
 
-#include "system/handles.h"
-#include "system/registry.h"
-#include "system/system_texts.h"
-#include "system/text_encoding.h"
-#include "system/trace.h"
+#include "core/texts.h"
+#include "system/registry_removal.h"
+#include "win/handles.h"
+#include "win/registry.h"
+#include "win/text_encoding.h"
+#include "win/trace.h"
 
 namespace sys {
-namespace {
+namespace {}  // namespace
 
-// Reads a text value into a zeroed buffer of units UTF-16 units; only what lies within the
-// buffer counts, so a value stored without its NUL cannot run past it.
-bool QueryText(HKEY key, const wchar_t* name, std::size_t units, std::wstring& out) {
-  std::wstring buffer(units, L'\0');
-  DWORD size = static_cast<DWORD>(units * sizeof(wchar_t));
-  if (RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer.data()),
-                       &size) != ERROR_SUCCESS) {
-    return false;
-  }
-  out.assign(buffer.c_str(), wcsnlen(buffer.c_str(), units));
-  return true;
-}
-
-}  // namespace
-
-void WriteUninstallEntry(const std::string& version, const std::string& productName,
+bool WriteUninstallEntry(const std::string& version, const std::string& productName,
                          const std::wstring& dir) {
-  win::RegKey key = CreateKey(HKEY_CURRENT_USER, text::kUninstallKey);
-  if (!key) return;
-  SetString(key.get(), L"DisplayName", win::Utf8ToWide(productName));
-  SetString(key.get(), L"DisplayIcon", dir + L"logo.ico");
-  SetString(key.get(), L"Publisher", text::kPublisher);
-  SetString(key.get(), L"UninstallString", dir + L"Uninstall.exe");
-  SetString(key.get(), L"InstallLocation", dir);
-  SetString(key.get(), L"DisplayVersion", win::Utf8ToWide(version));
-  SetDword(key.get(), L"EstimatedSize", text::kEstimatedSizeKb);
-  SetString(key.get(), L"URLInfoAbout", win::Utf8ToWide(TESSARO_WEBSITE_URL));
+  win::RegKey key = win::CreateKey(HKEY_CURRENT_USER, core::text::kUninstallKey);
+  if (!key) return false;
+  bool written = true;
+  // Every value is written even after one fails: the others still describe the installation.
+  for (const bool ok :
+       {win::SetString(key.get(), L"DisplayName", win::Utf8ToWide(productName)),
+        win::SetString(key.get(), L"DisplayIcon", dir + L"logo.ico"),
+        win::SetString(key.get(), L"Publisher", core::text::kPublisher),
+        win::SetString(key.get(), L"UninstallString", dir + L"Uninstall.exe"),
+        win::SetString(key.get(), L"InstallLocation", dir),
+        win::SetString(key.get(), L"DisplayVersion", win::Utf8ToWide(version)),
+        win::SetDword(key.get(), L"EstimatedSize", core::text::kEstimatedSizeKb),
+        win::SetString(key.get(), L"URLInfoAbout", win::Utf8ToWide(TESSARO_WEBSITE_URL))}) {
+    written = written && ok;
+  }
+  return written;
 }
 
 void RemoveUninstallEntry(RemovalReport& report) {
-  DeleteKeyAndEmptyParents(HKEY_CURRENT_USER, text::kUninstallKey, 0, report);
+  DeleteKeyAndEmptyParents(HKEY_CURRENT_USER, core::text::kUninstallKey, 0, report);
 }
 
 bool ReadInstalledCopy(std::string& version, std::string& location) {
-  win::RegKey key;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, text::kUninstallKey, 0, KEY_READ, key.put()) !=
-      ERROR_SUCCESS) {
-    key.release();
-    return false;
+  const win::RegKey key = win::OpenKey(HKEY_CURRENT_USER, core::text::kUninstallKey, KEY_READ);
+  if (!key) return false;
+  if (auto text = win::ReadString(key.get(), L"DisplayVersion", 64)) {
+    version = win::WideToUtf8(*text);
   }
-  std::wstring text;
-  if (QueryText(key.get(), L"DisplayVersion", 64, text)) version = win::WideToUtf8(text);
-  if (QueryText(key.get(), L"InstallLocation", 260, text)) location = win::WideToUtf8(text);
+  if (auto text = win::ReadString(key.get(), L"InstallLocation", 260)) {
+    location = win::WideToUtf8(*text);
+  }
   return !version.empty();
 }
 
@@ -70,16 +61,12 @@ bool IsLegacyLocation(const std::wstring& location) {
 }
 
 void RemoveLegacyVersion() {
-  win::RegKey key;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, text::kLegacyUninstallKey, 0, KEY_READ, key.put()) !=
-      ERROR_SUCCESS) {
-    key.release();
-    return;
-  }
-  std::wstring location;
-  if (!QueryText(key.get(), L"InstallLocation", 260, location)) return;
-  if (!IsLegacyLocation(location)) return;
-  const std::wstring batch = location + L"_uninstall.bat";
+  const win::RegKey key =
+      win::OpenKey(HKEY_CURRENT_USER, core::text::kLegacyUninstallKey, KEY_READ);
+  if (!key) return;
+  const std::optional<std::wstring> location = win::ReadString(key.get(), L"InstallLocation", 260);
+  if (!location || !IsLegacyLocation(*location)) return;
+  const std::wstring batch = *location + L"_uninstall.bat";
   const DWORD attributes = GetFileAttributesW(batch.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return;
   // By full path: a bare "explorer.exe" is looked for in the current directory first, which is

@@ -8,8 +8,8 @@
 namespace sys {
 
 // Writes the eight values of the record for installDir (nothing when the key cannot be
-// created). Texts are UTF-8.
-void WriteUninstallEntry(const std::string& version, const std::string& productName,
+// created); true when all eight were written. Texts are UTF-8.
+bool WriteUninstallEntry(const std::string& version, const std::string& productName,
                          const std::wstring& installDir);
 
 // True when a record with a non-empty "DisplayVersion" exists. Fills version and location

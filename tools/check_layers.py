@@ -1,28 +1,26 @@
 #!/usr/bin/env python3
 """Fails the build when a source file includes a header of a layer above its own.
 
-The layers, lowest first: the pure core (no windows.h; its headers may be included anywhere),
-system/ (handle owners, text encoding, registry, files, processes), net/ (which may use
-system/), engine/ (the install run), then ui/ (the installer's window) and uninstall/ (the
-uninstaller), which may use everything below but not each other.
+The layers, lowest first, one folder and one static library each: core/ (the pure core: no
+windows.h, built natively too), win/ (handle owners, text encoding, registry, process launcher,
+trace, system DLLs), net/ and system/ (side by side, both on win/), engine/ (the install run),
+then ui/ (the installer's window) and uninstall/ (the uninstaller, which needs no network).
 usage: check_layers.py SOURCE_ROOT"""
 import os
 import re
 import sys
 
-# The pure core's headers: built natively too, so they cannot reach Windows or a layer.
-CORE = {"engine/manifest.h", "engine/manifest_signature.h", "net/url_template.h",
-        "net/version.h", "net/random.h", "ui/layout.h", "ui/ui_element.h", "ui/element_table.h",
-        "ui/ui_texts.h", "engine/engine_texts.h", "system/system_texts.h"}
-# What each layer's folder may include besides the core and itself.
+# What each layer's folder may include besides itself.
 ALLOWED = {
-    "system": set(),
-    "net": {"system"},
-    "engine": {"system", "net"},
-    "ui": {"system", "net", "engine"},
-    "uninstall": {"system", "net"},
+    "core": set(),
+    "win": {"core"},
+    "net": {"core", "win"},
+    "system": {"core", "win"},
+    "engine": {"core", "win", "net", "system"},
+    "ui": {"core", "win", "net", "system", "engine"},
+    "uninstall": {"core", "win", "system"},
 }
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+INCLUDE = re.compile(r'^\s*#\s*include\s+[<"]([^">]+)[">]')
 
 
 def main():
@@ -36,15 +34,16 @@ def main():
             with open(os.path.join(folder, name), encoding="utf-8") as f:
                 for number, line in enumerate(f, 1):
                     match = INCLUDE.match(line)
-                    if not match or "/" not in match.group(1):
+                    if not match:
                         continue
                     header = match.group(1)
-                    target = header.split("/")[0]
-                    if header in CORE or target == layer or target in allowed:
+                    where = "%s/%s:%d: " % (layer, name, number)
+                    if layer == "core" and header.lower() == "windows.h":
+                        wrong.append(where + "core/ is built natively and may not include windows.h")
                         continue
-                    if target in ALLOWED:
-                        wrong.append("%s/%s:%d: %s/ may not include %s" % (
-                            layer, name, number, layer, header))
+                    target = header.split("/")[0] if "/" in header else None
+                    if target in ALLOWED and target != layer and target not in allowed:
+                        wrong.append(where + "%s/ may not include %s" % (layer, header))
     for line in wrong:
         print(line, file=sys.stderr)
     return 1 if wrong else 0

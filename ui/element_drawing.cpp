@@ -4,21 +4,22 @@
 
 #include <gdiplus.h>
 
+#include "core/layout.h"
+#include "core/ui_element.h"
+#include "core/version.h"
 #include "engine/installer_state.h"
-#include "net/version.h"
-#include "system/text_encoding.h"
 #include "ui/fonts.h"
-#include "ui/layout.h"
 #include "ui/shapes.h"
-#include "ui/ui_element.h"
+#include "ui/window.h"
+#include "win/text_encoding.h"
 
-namespace ui {
+// The element classes belong to the model; how they look is the window's business, here.
 namespace {
 
 using namespace Gdiplus;
 
-float S() { return engine::dpiScale; }
-int T(float v) { return Scaled(engine::dpiScale, v); }
+float S() { return ui::dpiScale; }
+int T(float v) { return core::Scaled(ui::dpiScale, v); }
 
 void DrawCentred(Graphics& g, const std::wstring& text, const RectF& rect, float emSize,
                  ARGB colour) {
@@ -27,10 +28,10 @@ void DrawCentred(Graphics& g, const std::wstring& text, const RectF& rect, float
   format.SetAlignment(StringAlignmentCenter);
   format.SetLineAlignment(StringAlignmentCenter);
   SolidBrush brush{Color(colour)};
-  g.DrawString(text.c_str(), -1, &TextFont(emSize), rect, &format, &brush);
+  g.DrawString(text.c_str(), -1, &ui::TextFont(emSize), rect, &format, &brush);
 }
 
-RectF ToRectF(const Bounds& b) {
+RectF ToRectF(const core::Bounds& b) {
   return RectF(static_cast<REAL>(b.x), static_cast<REAL>(b.y), static_cast<REAL>(b.width),
                static_cast<REAL>(b.height));
 }
@@ -44,19 +45,21 @@ SizeF Measure(Graphics& g, const std::wstring& text, const Font& font) {
 
 }  // namespace
 
+namespace core {
+
 void ButtonElement::Draw(Graphics& g) {
   if (!visible) return;
   const std::wstring text = win::Utf8ToWide(label);
   if (primary) {
     static constexpr ARGB kFill[] = {0xFF07C160, 0xFF06AD56, 0xFF05994C, 0xFFC8C8C8};
     GraphicsPath path;
-    AddRoundedRect(path, bounds.x, bounds.y, bounds.width, bounds.height, 16);
+    ui::AddRoundedRect(path, bounds.x, bounds.y, bounds.width, bounds.height, 16);
     SolidBrush fill{Color(kFill[static_cast<int>(state) & 3])};
     g.FillPath(&fill, &path);
     DrawCentred(g, text, ToRectF(bounds), 16 * S(), 0xFFFFFFFF);
   } else {
     DrawCentred(g, text, ToRectF(bounds), 13 * S(),
-                state == ElementState::Hover ? 0xFF07C160 : 0xFF787878);
+                state == core::ElementState::Hover ? 0xFF07C160 : 0xFF787878);
   }
 }
 
@@ -64,7 +67,7 @@ void CloseButtonElement::Draw(Graphics& g) {
   if (!visible) return;
   const int cx = bounds.x + bounds.width / 2;
   const int cy = bounds.y + bounds.height / 2;
-  const bool hot = state == ElementState::Hover || state == ElementState::Pressed;
+  const bool hot = state == core::ElementState::Hover || state == core::ElementState::Pressed;
   if (hot) {
     SolidBrush fill{Color(0xFFE81123)};
     g.FillRectangle(&fill, bounds.x, bounds.y, bounds.width, bounds.height);
@@ -81,7 +84,7 @@ void CheckboxElement::Draw(Graphics& g) {
   const int boxY = bounds.y + (bounds.height - b) / 2;
   SolidBrush white{Color(0xFFFFFFFF)};
   g.FillRectangle(&white, boxX, boxY, b, b);
-  Pen outline(Color(state == ElementState::Hover ? 0xFF0078D7 : 0xFFA0A0A0), 1.0f);
+  Pen outline(Color(state == core::ElementState::Hover ? 0xFF0078D7 : 0xFFA0A0A0), 1.0f);
   g.DrawRectangle(&outline, boxX, boxY, b, b);
   if (checked) {
     const int cx = boxX + b / 2;
@@ -94,7 +97,7 @@ void CheckboxElement::Draw(Graphics& g) {
   if (label.empty()) return;
   const float tx = static_cast<float>(bounds.x + b + T(8));
   const float ty = static_cast<float>(bounds.y + (bounds.height - T(14)) / 2);
-  const Font& font = TextFont(12 * S());
+  const Font& font = ui::TextFont(12 * S());
   SolidBrush grey{Color(0xFF505050)};
   if (!prefixText.empty() && !linkText.empty()) {
     const std::wstring prefix = win::Utf8ToWide(prefixText);
@@ -115,7 +118,7 @@ void CheckboxElement::Draw(Graphics& g) {
 bool CheckboxElement::HitTestLink(std::int32_t px, std::int32_t py, Graphics* g) const {
   if (prefixText.empty() || linkText.empty() || g == nullptr) return false;
   if (!bounds.Contains(px, py)) return false;
-  const Font& font = TextFont(12 * S());
+  const Font& font = ui::TextFont(12 * S());
   const float pw = Measure(*g, win::Utf8ToWide(prefixText), font).Width;
   const float lw = Measure(*g, win::Utf8ToWide(linkText), font).Width;
   const float linkX = static_cast<float>(bounds.x + T(14) + T(8)) + pw;
@@ -126,30 +129,25 @@ void ProgressBarElement::Draw(Graphics& g) {
   if (!visible) return;
   const int h = bounds.height;
   GraphicsPath track;
-  AddCapsule(track, bounds.x, bounds.y, bounds.width, h);
+  ui::AddCapsule(track, bounds.x, bounds.y, bounds.width, h);
   SolidBrush grey{Color(0xFFE6E6E6)};
   g.FillPath(&grey, &track);
   if (progress > 0.01f) {
     int fill = static_cast<int>(static_cast<float>(bounds.width) * progress);
     if (fill < h) fill = h;
     GraphicsPath bar;
-    AddCapsule(bar, bounds.x, bounds.y, fill, h);
+    ui::AddCapsule(bar, bounds.x, bounds.y, fill, h);
     SolidBrush green{Color(0xFF07C160)};
     g.FillPath(&green, &bar);
   }
 }
 
 void VersionTagElement::Draw(Graphics& g) {
-  std::string offered;
-  std::string installed;
-  {
-    engine::StateLock lock(engine::StateMutex());
-    offered = engine::offeredVersion;
-    installed = engine::installedVersion;
-  }
+  const std::string& offered = label;
+  const std::string& installed = installedVersion;
   if (!visible || offered.empty()) return;
   const std::wstring text = win::Utf8ToWide(offered);
-  const Font& font = TextFont(10 * S());
+  const Font& font = ui::TextFont(10 * S());
   const SizeF size = Measure(g, text, font);
   RECT client{};
   GetClientRect(engine::mainWindow.load(), &client);
@@ -159,14 +157,14 @@ void VersionTagElement::Draw(Graphics& g) {
   const float x = cw - w - static_cast<float>(T(100));
   bounds = {static_cast<int>(x), T(112), static_cast<int>(w), static_cast<int>(h)};
 
-  const bool newer = installed.empty() || net::CompareVersions(offered, installed) > 0;
+  const bool newer = installed.empty() || core::CompareVersions(offered, installed) > 0;
   ARGB fill = newer ? 0xFF07C160 : 0xFFC8C8C8;
-  if (state == ElementState::Hover) fill = newer ? 0xFF06AD56 : 0xFFB4B4B4;
+  if (state == core::ElementState::Hover) fill = newer ? 0xFF06AD56 : 0xFFB4B4B4;
   GraphicsPath path;
-  AddRoundedRect(path, bounds.x, bounds.y, bounds.width, bounds.height, T(6));
+  ui::AddRoundedRect(path, bounds.x, bounds.y, bounds.width, bounds.height, T(6));
   SolidBrush brush{Color(fill)};
   g.FillPath(&brush, &path);
   DrawCentred(g, text, RectF(x, 112 * S(), w, h), 10 * S(), 0xFFFFFFFF);
 }
 
-}  // namespace ui
+}  // namespace core

@@ -2,10 +2,10 @@
 
 #include <gdiplus.h>
 
-#include "system/system_dlls.h"
 #include "ui/fonts.h"
 #include "ui/logo.h"
 #include "ui/window.h"
+#include "win/system_dlls.h"
 
 namespace ui {
 

@@ -1,7 +1,7 @@
 #include <windows.h>
 
-#include "system/system_dlls.h"
 #include "ui/window.h"
+#include "win/system_dlls.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
   // Elevated and usually started from a Downloads folder, where anyone can drop a DLL: every

@@ -10,15 +10,16 @@
 #include <string>
 #include <utility>
 
+#include "core/layout.h"
+#include "core/texts.h"
 #include "engine/installer_state.h"
-#include "system/handles.h"
-#include "system/text_encoding.h"
+#include "ui/elements.h"
 #include "ui/fonts.h"
-#include "ui/layout.h"
 #include "ui/logo.h"
 #include "ui/shapes.h"
-#include "ui/ui_texts.h"
 #include "ui/window.h"
+#include "win/handles.h"
+#include "win/text_encoding.h"
 
 namespace ui {
 
@@ -30,41 +31,41 @@ using namespace Gdiplus;
 
 void DrawLogo(Graphics& g, float s, int width) {
   if (logoImage == nullptr) return;
-  const int side = Scaled(s, 64);
+  const int side = core::Scaled(s, 64);
   const int logoX = (width - side) / 2;
-  const int logoY = Scaled(s, 30);
+  const int logoY = core::Scaled(s, 30);
   g.DrawImage(logoImage.get(), logoX, logoY, side, side);
   StringFormat centred;
   centred.SetAlignment(StringAlignmentCenter);
   centred.SetLineAlignment(StringAlignmentCenter);
   SolidBrush grey{Color(0xFF646464)};
-  const RectF box(static_cast<REAL>(logoX + side - Scaled(s, 8)),
-                  static_cast<REAL>(logoY + Scaled(s, 2)), static_cast<REAL>(Scaled(s, 14)),
-                  static_cast<REAL>(Scaled(s, 14)));
-  g.DrawString(win::Utf8ToWide(text::kRegisteredMark).c_str(), -1, &MarkFont(13 * s), box, &centred,
-               &grey);
+  const RectF box(static_cast<REAL>(logoX + side - core::Scaled(s, 8)),
+                  static_cast<REAL>(logoY + core::Scaled(s, 2)),
+                  static_cast<REAL>(core::Scaled(s, 14)), static_cast<REAL>(core::Scaled(s, 14)));
+  g.DrawString(win::Utf8ToWide(core::text::kRegisteredMark).c_str(), -1, &MarkFont(13 * s), box,
+               &centred, &grey);
 }
 
-void DrawTitle(Graphics& g, float s, int width) {
+void DrawTitle(Graphics& g, float s, int width, const std::wstring& productName) {
   StringFormat centred;
   centred.SetAlignment(StringAlignmentCenter);
   SolidBrush titleBrush{Color(0xFF212121)};
-  g.DrawString(engine::productName.c_str(), -1, &TextFont(28 * s),
+  g.DrawString(productName.c_str(), -1, &TextFont(28 * s),
                RectF(0, 110 * s, static_cast<REAL>(width), 35 * s), &centred, &titleBrush);
 }
 
 // The path box and the status line: the texts that change while the window is open.
-void DrawTexts(Graphics& g, float s, int width) {
+void DrawTexts(Graphics& g, float s, int width, const engine::ModelTexts& texts) {
   const Font& small = TextFont(12 * s);
   StringFormat centred;
   centred.SetAlignment(StringAlignmentCenter);
   const REAL w = static_cast<REAL>(width);
 
-  if (!engine::installing.load() && engine::advancedExpanded) {
-    const WindowLayout l = ComputeLayout(s);
+  if (!engine::installing.load() && advancedExpanded) {
+    const core::WindowLayout l = core::ComputeLayout(s);
     GraphicsPath box;
     AddRoundedRect(box, l.installPathBox.x, l.installPathBox.y, l.installPathBox.width,
-                   l.installPathBox.height, Scaled(s, 6));
+                   l.installPathBox.height, core::Scaled(s, 6));
     SolidBrush fill{Color(0xFFFAFAFA)};
     g.FillPath(&fill, &box);
     Pen outline(Color(0xFFDCDCDC), 1.0f);
@@ -75,17 +76,18 @@ void DrawTexts(Graphics& g, float s, int width) {
     oneLine.SetTrimming(StringTrimmingEllipsisCharacter);
     oneLine.SetFormatFlags(StringFormatFlagsNoWrap);
     SolidBrush pathBrush{Color(0xFF3C3C3C)};
-    const Bounds& t = l.installPathText;
-    g.DrawString(win::Utf8ToWide(engine::installDir).c_str(), -1, &small,
+    const core::Bounds& t = l.installPathText;
+    g.DrawString(win::Utf8ToWide(texts.installDir).c_str(), -1, &small,
                  RectF(static_cast<REAL>(t.x), static_cast<REAL>(t.y), static_cast<REAL>(t.width),
                        static_cast<REAL>(t.height)),
                  &oneLine, &pathBrush);
   }
 
-  if (!engine::statusText.empty()) {
+  if (!texts.statusText.empty()) {
     SolidBrush statusBrush{Color(0xFF787878)};
-    g.DrawString(win::Utf8ToWide(engine::statusText).c_str(), -1, &small,
-                 RectF(0, static_cast<REAL>(Scaled(s, 255)), w, 20 * s), &centred, &statusBrush);
+    g.DrawString(win::Utf8ToWide(texts.statusText).c_str(), -1, &small,
+                 RectF(0, static_cast<REAL>(core::Scaled(s, 255)), w, 20 * s), &centred,
+                 &statusBrush);
   }
 }
 
@@ -141,31 +143,31 @@ struct StaticLayer {
 StaticLayer staticLayer;
 BufferDc backBuffer;  // where a paint composes before its one copy to the screen
 
-HDC StaticLayerFor(HDC dc, int width, int height, float s) {
+HDC StaticLayerFor(HDC dc, int width, int height, float s, const std::wstring& productName) {
   bool made = false;
   const HDC layer = staticLayer.buffer.For(dc, width, height, &made);
   if (layer == nullptr) return nullptr;
-  if (!made && staticLayer.scale == s && staticLayer.name == engine::productName) return layer;
+  if (!made && staticLayer.scale == s && staticLayer.name == productName) return layer;
   staticLayer.scale = s;
-  staticLayer.name = engine::productName;
+  staticLayer.name = productName;
   Graphics g(layer);
   g.SetSmoothingMode(SmoothingModeHighQuality);
   g.SetTextRenderingHint(TextRenderingHintClearTypeGridFit);
   g.Clear(Color(0xFFFFFFFF));
-  const int d = Scaled(s, 10);
+  const int d = core::Scaled(s, 10);
   GraphicsPath border;
   AddRoundedRect(border, 0, 0, width - 1, height - 1, d);  // (0, 0) to (W - 1, H - 1)
   Pen borderPen(Color(0xFFDCDCDC), 1.0f);
   g.DrawPath(&borderPen, &border);
   DrawLogo(g, s, width);
-  DrawTitle(g, s, width);
+  DrawTitle(g, s, width, productName);
   return layer;
 }
 
 // True when the element has measured itself (bounds not empty) and lies wholly outside the
 // area: drawing it would change no pixel there. The version tag's bounds follow its text and
 // are set by its first draw, which a whole-window paint makes.
-bool OutsideArea(const Bounds& b, const RECT& area) {
+bool OutsideArea(const core::Bounds& b, const RECT& area) {
   if (b.width <= 0 || b.height <= 0) return false;
   return b.x >= area.right || b.x + b.width <= area.left || b.y >= area.bottom ||
          b.y + b.height <= area.top;
@@ -177,19 +179,20 @@ void PaintWindow(HWND window) {
   // A worker's sent WM_PAINT finds nothing invalid when the window thread has already painted
   // that invalidation from its own queue; BeginPaint would clip the whole drawing away.
   if (!GetUpdateRect(window, nullptr, FALSE)) return;
-  engine::StateLock lock(engine::StateMutex());
+  // Drawn from a copy: no lock is held while GDI+ works, and none twice.
+  const engine::ModelTexts texts = engine::TextsToDraw();
   const win::PaintScope paint(window);
   const HDC dc = paint.dc();
   RECT client{};
   GetClientRect(window, &client);
   const int width = client.right - client.left;
   const int height = client.bottom - client.top;
-  const float s = engine::dpiScale;
+  const float s = dpiScale;
   const RECT& area = paint.area();  // only this part is drawn and copied
   const int areaWidth = area.right - area.left;
   const int areaHeight = area.bottom - area.top;
 
-  const HDC layer = StaticLayerFor(dc, width, height, s);
+  const HDC layer = StaticLayerFor(dc, width, height, s, texts.productName);
   const HDC buffer = backBuffer.For(dc, width, height);
   if (layer != nullptr && buffer != nullptr) {
     BitBlt(buffer, area.left, area.top, areaWidth, areaHeight, layer, area.left, area.top, SRCCOPY);
@@ -198,8 +201,12 @@ void PaintWindow(HWND window) {
       g.SetClip(Rect(area.left, area.top, areaWidth, areaHeight));
       g.SetSmoothingMode(SmoothingModeHighQuality);
       g.SetTextRenderingHint(TextRenderingHintClearTypeGridFit);
-      DrawTexts(g, s, width);
-      for (UiElement* element : engine::elements) {
+      DrawTexts(g, s, width, texts);
+      if (auto* tag = Find<core::VersionTagElement>(core::kVersionTagId)) {
+        tag->label = texts.offeredVersion;
+        tag->installedVersion = texts.installedVersion;
+      }
+      for (const auto& element : Elements()) {
         if (!OutsideArea(element->bounds, area)) element->Draw(g);
       }
     }

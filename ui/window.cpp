@@ -1,6 +1,5 @@
 #include "ui/window.h"
 
-#include <dwmapi.h>
 #include <gdiplus.h>
 #include <shlobj.h>
 #include <shlwapi.h>
@@ -8,22 +7,28 @@
 #include <ctime>
 #include <memory>
 
+#include "core/layout.h"
+#include "core/random.h"
+#include "core/texts.h"
 #include "engine/installer_state.h"
 #include "engine/message_box.h"
 #include "engine/startup_fetch.h"
-#include "net/random.h"
-#include "system/handles.h"
-#include "system/module_resource.h"
-#include "system/system_dlls.h"
-#include "system/text_encoding.h"
 #include "system/uninstall_entry.h"
-#include "ui/element_factory.h"
+#include "ui/dwm.h"
+#include "ui/elements.h"
 #include "ui/gdiplus_session.h"
-#include "ui/layout.h"
 #include "ui/logo.h"
-#include "ui/ui_texts.h"
+#include "ui/window_screen.h"
+#include "win/handles.h"
+#include "win/module_resource.h"
+#include "win/system_dlls.h"
+#include "win/text_encoding.h"
 
 namespace ui {
+
+float dpiScale = 1.0f;
+bool advancedExpanded = false;
+
 namespace {
 
 constexpr int kLogoResourceId = 102;
@@ -55,7 +60,7 @@ namespace {
 // A Unicode class: with an ANSI one, the window's texts pass through the ANSI code page, and
 // the Chinese title becomes "Tessaro ????" in the taskbar wherever that page is not Chinese.
 void RegisterWindowClass(HINSTANCE instance) {
-  const std::wstring className = win::Utf8ToWide(text::kWindowClass);
+  const std::wstring className = win::Utf8ToWide(core::text::kWindowClass);
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
   wc.style = CS_HREDRAW | CS_VREDRAW;
@@ -72,79 +77,59 @@ void RegisterWindowClass(HINSTANCE instance) {
 void DecideInstallDir() {
   std::string version;
   std::string location;
-  engine::StateLock lock(engine::StateMutex());
   if (sys::ReadInstalledCopy(version, location)) {
-    engine::installButton->label = text::kReinstall;
-    engine::installDir = location;
-    engine::installedVersion = version;
+    Find<core::ButtonElement>(core::kInstallButtonId)->label = core::text::kReinstall;
+    engine::ModelLock lock(engine::ModelMutex());
+    engine::Model().installDir = location;
+    engine::Model().installedVersion = version;
     return;
   }
   wchar_t appData[MAX_PATH] = {};
   SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, 0, appData);
-  engine::installDir = win::WideToUtf8(std::wstring(appData) + L"\\Veldan\\VERezazi2025\\");
+  engine::ModelLock lock(engine::ModelMutex());
+  engine::Model().installDir = win::WideToUtf8(std::wstring(appData) + L"\\Veldan\\VERezazi2025\\");
 }
 
 void ApplyDwmAttributes(HWND window) {
-  HMODULE dwm = LoadSystemDwmapi();
-  if (dwm == nullptr) return;
-  using SetAttribute = HRESULT(WINAPI*)(HWND, DWORD, LPCVOID, DWORD);
-  using ExtendFrame = HRESULT(WINAPI*)(HWND, const MARGINS*);
-  using IsComposition = HRESULT(WINAPI*)(BOOL*);
-  const auto setAttribute = reinterpret_cast<SetAttribute>(
-      reinterpret_cast<void*>(GetProcAddress(dwm, "DwmSetWindowAttribute")));
-  const auto extendFrame = reinterpret_cast<ExtendFrame>(
-      reinterpret_cast<void*>(GetProcAddress(dwm, "DwmExtendFrameIntoClientArea")));
-  const auto isComposition = reinterpret_cast<IsComposition>(
-      reinterpret_cast<void*>(GetProcAddress(dwm, "DwmIsCompositionEnabled")));
-  BOOL enabled = FALSE;
-  if (isComposition) isComposition(&enabled);
-  if (enabled && extendFrame) {
-    const MARGINS margins{1, 1, 1, 1};
-    extendFrame(window, &margins);
-  }
-  if (setAttribute) {
-    const DWORD round = 2;                           // DWMWCP_ROUND
-    setAttribute(window, 33, &round, sizeof round);  // DWMWA_WINDOW_CORNER_PREFERENCE
-  }
-  FreeLibrary(dwm);
+  if (dwm::CompositionEnabled()) dwm::ExtendFrame(window, 1);
+  dwm::PreferRoundCorners(window);
 }
 
 }  // namespace
 
-HMODULE LoadSystemDwmapi() { return win::LoadSystemDll(L"dwmapi.dll"); }
-
 void ApplyRoundedRegion(HWND window, int width, int height) {
-  const int corner = Scaled(engine::dpiScale, kCornerEllipse);
+  const int corner = core::Scaled(dpiScale, core::kCornerEllipse);
   SetWindowRgn(window, CreateRoundRectRgn(0, 0, width + 1, height + 1, corner, corner), TRUE);
 }
 
 int RunInstaller(HINSTANCE instance, int showCommand) {
-  net::SeedRandom(static_cast<std::uint32_t>(std::time(nullptr)));
+  core::SeedRandom(static_cast<std::uint32_t>(std::time(nullptr)));
   SetProcessDPIAware();
   // Without GDI+ nothing can be drawn: say so plainly and stop.
   const GdiplusSession gdiplus;
   if (!gdiplus.started()) {
-    engine::ShowMessageBox(text::kGdiplusMissing, text::kStartupErrorCaption, MB_ICONERROR);
+    engine::ShowMessageBox(core::text::kGdiplusMissing, core::text::kStartupErrorCaption,
+                           MB_ICONERROR);
     return 1;
   }
   logoImage = LoadLogo(instance);
   RegisterWindowClass(instance);
 
-  engine::dpiScale =
-      static_cast<float>(GetDeviceCaps(win::WindowDc(nullptr).get(), LOGPIXELSX)) / 96.0f;
-  const WindowLayout layout = ComputeLayout(engine::dpiScale);
+  dpiScale = static_cast<float>(GetDeviceCaps(win::WindowDc(nullptr).get(), LOGPIXELSX)) / 96.0f;
+  const core::WindowLayout layout = core::ComputeLayout(dpiScale);
 
   const HWND window = CreateWindowExW(
-      WS_EX_APPWINDOW, win::Utf8ToWide(text::kWindowClass).c_str(),
-      win::Utf8ToWide(text::kWindowTitle).c_str(), WS_POPUP | WS_VISIBLE | WS_MINIMIZEBOX,
-      CenteredOrigin(GetSystemMetrics(SM_CXSCREEN), layout.width),
-      CenteredOrigin(GetSystemMetrics(SM_CYSCREEN), layout.height), layout.width, layout.height,
-      nullptr, nullptr, instance, nullptr);
+      WS_EX_APPWINDOW, win::Utf8ToWide(core::text::kWindowClass).c_str(),
+      win::Utf8ToWide(core::text::kWindowTitle).c_str(), WS_POPUP | WS_VISIBLE | WS_MINIMIZEBOX,
+      core::CenteredOrigin(GetSystemMetrics(SM_CXSCREEN), layout.width),
+      core::CenteredOrigin(GetSystemMetrics(SM_CYSCREEN), layout.height), layout.width,
+      layout.height, nullptr, nullptr, instance, nullptr);
   engine::mainWindow.store(window);
   if (window == nullptr) return 0;
 
   CreateWindowElements(layout);
   DecideInstallDir();
+  engine::SetScreen(&WindowScreen());
   ShowWindow(window, showCommand);
   UpdateWindow(window);
   RECT rect{};
@@ -160,8 +145,9 @@ int RunInstaller(HINSTANCE instance, int showCommand) {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
-  // Workers only touch elements under the state lock after a null check, so the elements can
-  // go now even if a worker still runs; it ends with the process.
+  // A worker that still runs reaches the window only through the screen, whose messages go
+  // nowhere now that the window is gone; it ends with the process.
+  engine::SetScreen(nullptr);
   DestroyWindowElements();
   return static_cast<int>(msg.wParam);
 }

@@ -4,6 +4,11 @@
 
 namespace ui {
 
+// Window thread only: the scale of every drawn size (dots per inch / 96), set at start-up, and
+// whether the advanced panel (install directory) is open.
+extern float dpiScale;
+extern bool advancedExpanded;
+
 // Everything between the entry point and the exit code: services, logo, class, window, the
 // eight elements, install directory, shape, DWM, start-up fetch, message loop, shutdown.
 int RunInstaller(HINSTANCE instance, int showCommand);
@@ -17,8 +22,5 @@ void ReleasePaintBuffers();
 
 // Gives the window a rounded region for the given size (corner ellipse scaled from 10).
 void ApplyRoundedRegion(HWND window, int width, int height);
-
-// dwmapi.dll from the system directory only, or null.
-HMODULE LoadSystemDwmapi();
 
 }  // namespace ui

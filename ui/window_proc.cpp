@@ -1,31 +1,44 @@
-// Input and commands of the installer window (everything but WM_PAINT).
+// Input and commands of the installer window (everything but WM_PAINT). All on the window
+// thread, which alone touches the elements; the model's texts are read under its lock.
 #include <windows.h>
 
-#include <dwmapi.h>
 #include <gdiplus.h>
 #include <shellapi.h>
 #include <shlwapi.h>
 #include <windowsx.h>
 
-#include "engine/engine_texts.h"
+#include "core/layout.h"
+#include "core/texts.h"
 #include "engine/install_worker.h"
 #include "engine/installer_state.h"
 #include "engine/message_box.h"
 #include "system/install_dir.h"
 #include "system/office_processes.h"
-#include "system/text_encoding.h"
+#include "ui/dwm.h"
+#include "ui/elements.h"
 #include "ui/install_dir_choice.h"
-#include "ui/layout.h"
-#include "ui/ui_texts.h"
 #include "ui/window.h"
+#include "ui/window_screen.h"
+#include "win/handles.h"
+#include "win/text_encoding.h"
 
 namespace ui {
 namespace {
 
-using engine::StateLock;
-using engine::StateMutex;
+bool mouseTracking = false;
 
-int T(float v) { return Scaled(engine::dpiScale, v); }
+int T(float v) { return core::Scaled(dpiScale, v); }
+
+core::ButtonElement* Button(std::int32_t id) { return Find<core::ButtonElement>(id); }
+
+core::CheckboxElement* Agreement() {
+  return Find<core::CheckboxElement>(core::kAgreementCheckboxId);
+}
+
+std::string InstallDir() {
+  engine::ModelLock lock(engine::ModelMutex());
+  return engine::Model().installDir;
+}
 
 POINT CursorInClient(HWND window) {
   POINT point{};
@@ -35,16 +48,11 @@ POINT CursorInClient(HWND window) {
 }
 
 bool OnAgreementLink(HWND window, POINT point) {
-  HDC dc = GetDC(window);
-  bool onLink = false;
-  {
-    Gdiplus::Graphics graphics(dc);
-    StateLock lock(StateMutex());
-    onLink = engine::agreementCheckbox != nullptr &&
-             engine::agreementCheckbox->HitTestLink(point.x, point.y, &graphics);
-  }
-  ReleaseDC(window, dc);
-  return onLink;
+  const core::CheckboxElement* agreement = Agreement();
+  if (agreement == nullptr) return false;
+  const win::WindowDc dc(window);
+  Gdiplus::Graphics graphics(dc.get());
+  return agreement->HitTestLink(point.x, point.y, &graphics);
 }
 
 void OpenWebsitePage(const char* path) {
@@ -62,28 +70,28 @@ void ResizeWindow(HWND window, int height) {
 }
 
 void ToggleAdvancedPanel(HWND window) {
-  engine::advancedExpanded = !engine::advancedExpanded;
-  ResizeWindow(window, T(engine::advancedExpanded ? kWindowHeightExpanded : kWindowHeight));
-  {
-    StateLock lock(StateMutex());
-    const WindowLayout layout = ComputeLayout(engine::dpiScale);
-    engine::changeDirButton->visible = engine::advancedExpanded;
-    engine::changeDirButton->bounds = layout.changeDirButton;
-    engine::advancedButton->label = engine::advancedExpanded ? text::kCollapse : text::kAdvanced;
-    engine::advancedButton->bounds.y = T(265);
-  }
-  engine::RequestRepaint();
+  advancedExpanded = !advancedExpanded;
+  ResizeWindow(window, T(advancedExpanded ? core::kWindowHeightExpanded : core::kWindowHeight));
+  const core::WindowLayout layout = core::ComputeLayout(dpiScale);
+  core::ButtonElement* changeDir = Button(core::kChangeDirButtonId);
+  core::ButtonElement* advanced = Button(core::kAdvancedButtonId);
+  changeDir->visible = advancedExpanded;
+  changeDir->bounds = layout.changeDirButton;
+  advanced->label = advancedExpanded ? core::text::kCollapse : core::text::kAdvanced;
+  advanced->bounds.y = T(265);
+  PaintNow(window);
 }
 
 // After a failed or refused start-up fetch the install button stays disabled for good; a click
 // on it says why again. True when it did.
 bool ExplainInstallUnavailable() {
   if (engine::startupFetchFailed.load()) {
-    engine::ShowMessageBox(text::kNetworkErrorRestart, text::kNetworkErrorCaption, MB_ICONERROR);
+    engine::ShowMessageBox(core::text::kNetworkErrorRestart, core::text::kNetworkErrorCaption,
+                           MB_ICONERROR);
     return true;
   }
   if (engine::manifestRejected.load()) {
-    engine::ShowMessageBox(engine::text::kManifestUnverified, engine::text::kSecurityWarningCaption,
+    engine::ShowMessageBox(core::text::kManifestUnverified, core::text::kSecurityWarningCaption,
                            MB_ICONERROR);
     return true;
   }
@@ -94,43 +102,37 @@ void InstallCommand(HWND window) {
   if (ExplainInstallUnavailable()) return;
   if (engine::installing.load()) return;
   if (!engine::manifestLoaded.load()) {
-    engine::ShowMessageBox(text::kWaitForManifest, text::kHintCaption, MB_ICONINFORMATION);
+    engine::ShowMessageBox(core::text::kWaitForManifest, core::text::kHintCaption,
+                           MB_ICONINFORMATION);
     return;
   }
-  if (engine::agreementCheckbox != nullptr && !engine::agreementCheckbox->checked) {
-    engine::ShowMessageBox(text::kAcceptAgreementFirst, text::kHintCaption, MB_ICONWARNING);
+  if (Agreement() != nullptr && !Agreement()->checked) {
+    engine::ShowMessageBox(core::text::kAcceptAgreementFirst, core::text::kHintCaption,
+                           MB_ICONWARNING);
     return;
   }
   if (sys::IsOfficeRunning()) {
-    if (engine::ShowMessageBox(text::kOfficeRunning, text::kImportantCaption,
+    if (engine::ShowMessageBox(core::text::kOfficeRunning, core::text::kImportantCaption,
                                MB_OKCANCEL | MB_ICONQUESTION) != IDOK) {
       return;
     }
     sys::CloseOfficeProcesses();
   }
-  std::string dir;
-  {
-    StateLock lock(StateMutex());
-    dir = engine::installDir;
-  }
-  if (!sys::CheckInstallDir(win::Utf8ToWide(dir))) {
-    engine::ShowMessageBox(text::kInstallDirUnfit, text::kDirUnfitCaption, MB_ICONERROR);
+  if (!sys::CheckInstallDir(win::Utf8ToWide(InstallDir()))) {
+    engine::ShowMessageBox(core::text::kInstallDirUnfit, core::text::kDirUnfitCaption,
+                           MB_ICONERROR);
     return;
   }
   engine::installing.exchange(true);
-  {
-    StateLock lock(StateMutex());
-    engine::installButton->state = ElementState::Disabled;
-    engine::changeDirButton->state = ElementState::Disabled;
-    engine::agreementCheckbox->visible = false;
-  }
-  if (engine::advancedExpanded) {
-    engine::advancedExpanded = false;
-    ResizeWindow(window, T(kWindowHeight));
-    StateLock lock(StateMutex());
-    engine::changeDirButton->visible = false;
-    engine::advancedButton->label = text::kAdvanced;
-    engine::advancedButton->bounds.y = T(305) - T(40);
+  Button(core::kInstallButtonId)->state = core::ElementState::Disabled;
+  Button(core::kChangeDirButtonId)->state = core::ElementState::Disabled;
+  Agreement()->visible = false;
+  if (advancedExpanded) {
+    advancedExpanded = false;
+    ResizeWindow(window, T(core::kWindowHeight));
+    Button(core::kChangeDirButtonId)->visible = false;
+    Button(core::kAdvancedButtonId)->label = core::text::kAdvanced;
+    Button(core::kAdvancedButtonId)->bounds.y = T(305) - T(40);
   }
   if (HANDLE worker = CreateThread(nullptr, 0, engine::InstallWorker, nullptr, 0, nullptr)) {
     CloseHandle(worker);
@@ -138,52 +140,49 @@ void InstallCommand(HWND window) {
 }
 
 void OpenStartDocument() {
-  std::string dir;
-  {
-    StateLock lock(StateMutex());
-    dir = engine::installDir;
-  }
-  const std::wstring path = win::Utf8ToWide(dir) + win::Utf8ToWide(text::kStartDocument);
+  const std::wstring path =
+      win::Utf8ToWide(InstallDir()) + win::Utf8ToWide(core::text::kStartDocument);
   if (PathFileExistsW(path.c_str())) {
     ShellExecuteW(nullptr, L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
   } else {
-    engine::ShowMessageBox(text::kStartDocumentMissing, text::kErrorCaption, MB_ICONERROR);
+    engine::ShowMessageBox(core::text::kStartDocumentMissing, core::text::kErrorCaption,
+                           MB_ICONERROR);
   }
 }
 
 void AgreementCommand(HWND window) {
-  if (engine::agreementCheckbox == nullptr) return;
+  core::CheckboxElement* agreement = Agreement();
+  if (agreement == nullptr) return;
   if (OnAgreementLink(window, CursorInClient(window))) {
-    OpenWebsitePage(text::kAgreementPath);
+    OpenWebsitePage(core::text::kAgreementPath);
   } else {
-    StateLock lock(StateMutex());
-    engine::agreementCheckbox->checked = !engine::agreementCheckbox->checked;
+    agreement->checked = !agreement->checked;
   }
-  engine::RequestRepaint();
+  PaintNow(window);
 }
 
 void RunCommand(HWND window, std::int32_t id) {
   switch (id) {
-    case kCloseButtonId:
+    case core::kCloseButtonId:
       PostMessageA(window, WM_CLOSE, 0, 0);
       break;
-    case kInstallButtonId:
+    case core::kInstallButtonId:
       InstallCommand(window);
       break;
-    case kChangeDirButtonId:
+    case core::kChangeDirButtonId:
       if (!engine::installing.load()) ChooseInstallDir(window);
       break;
-    case kAdvancedButtonId:
+    case core::kAdvancedButtonId:
       ToggleAdvancedPanel(window);
       break;
-    case kEnterOfficeButtonId:
+    case core::kEnterOfficeButtonId:
       OpenStartDocument();
       break;
-    case kAgreementCheckboxId:
+    case core::kAgreementCheckboxId:
       AgreementCommand(window);
       break;
-    case kVersionTagId:
-      OpenWebsitePage(text::kChangeLogPath);
+    case core::kVersionTagId:
+      OpenWebsitePage(core::text::kChangeLogPath);
       break;
     default:
       break;
@@ -193,12 +192,12 @@ void RunCommand(HWND window, std::int32_t id) {
 LRESULT OnSetCursor(HWND window, WPARAM wParam, LPARAM lParam) {
   if (LOWORD(lParam) == HTCLIENT) {
     const POINT point = CursorInClient(window);
-    UiElement* hit = engine::ElementAt(point.x, point.y);
+    const core::UiElement* hit = ElementAt(point.x, point.y);
     bool hand = false;
     if (hit != nullptr) {
-      hand = hit->id == kVersionTagId || hit->id == kChangeDirButtonId ||
-             hit->id == kAdvancedButtonId ||
-             (hit->id == kAgreementCheckboxId && OnAgreementLink(window, point));
+      hand = hit->id == core::kVersionTagId || hit->id == core::kChangeDirButtonId ||
+             hit->id == core::kAdvancedButtonId ||
+             (hit->id == core::kAgreementCheckboxId && OnAgreementLink(window, point));
     }
     if (hand) {
       SetCursor(LoadCursorW(nullptr, IDC_HAND));
@@ -209,78 +208,64 @@ LRESULT OnSetCursor(HWND window, WPARAM wParam, LPARAM lParam) {
 }
 
 void OnMouseMove(HWND window, int x, int y) {
-  if (!engine::mouseTracking) {
+  if (!mouseTracking) {
     TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, window, 0};
     TrackMouseEvent(&track);
-    engine::mouseTracking = true;
+    mouseTracking = true;
   }
   bool changed = false;
-  {
-    StateLock lock(StateMutex());
-    UiElement* hit = ui::ElementAt(engine::elements, x, y);
-    for (UiElement* element : engine::elements) {
-      if (element->state == ElementState::Pressed) continue;
-      if (element == hit) {
-        const ElementState target =
-            (element->id == kInstallButtonId &&
-             (engine::startupFetchFailed.load() || engine::manifestRejected.load()))
-                ? ElementState::Disabled
-                : ElementState::Hover;
-        if (element->state != target) {
-          element->state = target;
-          changed = true;
-        }
-      } else if (element->state == ElementState::Hover) {
-        element->state = ElementState::Normal;
+  const core::UiElement* hit = ElementAt(x, y);
+  for (const auto& element : Elements()) {
+    if (element->state == core::ElementState::Pressed) continue;
+    if (element.get() == hit) {
+      const core::ElementState target =
+          (element->id == core::kInstallButtonId &&
+           (engine::startupFetchFailed.load() || engine::manifestRejected.load()))
+              ? core::ElementState::Disabled
+              : core::ElementState::Hover;
+      if (element->state != target) {
+        element->state = target;
         changed = true;
       }
+    } else if (element->state == core::ElementState::Hover) {
+      element->state = core::ElementState::Normal;
+      changed = true;
     }
   }
-  if (changed) engine::RequestRepaint();
+  if (changed) PaintNow(window);
 }
 
-void OnMouseLeave() {
-  engine::mouseTracking = false;
+void OnMouseLeave(HWND window) {
+  mouseTracking = false;
   bool changed = false;
-  {
-    StateLock lock(StateMutex());
-    for (UiElement* element : engine::elements) {
-      if (element->state == ElementState::Hover) {
-        element->state = ElementState::Normal;
-        changed = true;
-      }
+  for (const auto& element : Elements()) {
+    if (element->state == core::ElementState::Hover) {
+      element->state = core::ElementState::Normal;
+      changed = true;
     }
   }
-  if (changed) engine::RequestRepaint();
+  if (changed) PaintNow(window);
 }
 
 void OnButtonDown(HWND window, int x, int y) {
-  UiElement* hit = engine::ElementAt(x, y);
+  core::UiElement* hit = ElementAt(x, y);
   if (hit == nullptr) return;
-  if (hit->id == kInstallButtonId && ExplainInstallUnavailable()) return;
-  {
-    StateLock lock(StateMutex());
-    hit->state = ElementState::Pressed;
-  }
-  engine::RequestRepaint();
+  if (hit->id == core::kInstallButtonId && ExplainInstallUnavailable()) return;
+  hit->state = core::ElementState::Pressed;
+  PaintNow(window);
   SetCapture(window);
 }
 
 void OnButtonUp(HWND window, int x, int y) {
-  UiElement* pressed = nullptr;
-  bool onIt = false;
-  {
-    StateLock lock(StateMutex());
-    UiElement* hit = ui::ElementAt(engine::elements, x, y);
-    for (UiElement* element : engine::elements) {
-      if (element->state == ElementState::Pressed) pressed = element;
-    }
-    if (pressed == nullptr) return;
-    onIt = pressed == hit;
-    pressed->state = onIt ? ElementState::Hover : ElementState::Normal;
+  core::UiElement* pressed = nullptr;
+  for (const auto& element : Elements()) {
+    if (element->state == core::ElementState::Pressed) pressed = element.get();
   }
+  if (pressed == nullptr) return;
+  const bool onIt = pressed == ElementAt(x, y);
+  pressed->state = onIt ? core::ElementState::Hover : core::ElementState::Normal;
   ReleaseCapture();
-  engine::RequestRepaint();
+  PaintNow(window);
   if (onIt) RunCommand(window, pressed->id);
 }
 
@@ -289,15 +274,7 @@ void OnButtonUp(HWND window, int x, int y) {
 LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE:
-      if (HMODULE dwm = LoadSystemDwmapi()) {
-        using ExtendFrame = HRESULT(WINAPI*)(HWND, const MARGINS*);
-        if (const auto extend = reinterpret_cast<ExtendFrame>(
-                reinterpret_cast<void*>(GetProcAddress(dwm, "DwmExtendFrameIntoClientArea")))) {
-          const MARGINS all{-1, -1, -1, -1};
-          extend(window, &all);
-        }
-        FreeLibrary(dwm);
-      }
+      dwm::ExtendFrame(window, -1);
       return 0;
     case WM_DESTROY:
       engine::quitRequested.exchange(true);
@@ -313,7 +290,7 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       if (hit != HTCLIENT) return hit;
       POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
       ScreenToClient(window, &point);
-      return engine::ElementAt(point.x, point.y) != nullptr ? HTCLIENT : HTCAPTION;
+      return ElementAt(point.x, point.y) != nullptr ? HTCLIENT : HTCAPTION;
     }
     case WM_MOUSEMOVE:
       OnMouseMove(window, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
@@ -325,8 +302,10 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       OnButtonUp(window, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
       return 0;
     case WM_MOUSELEAVE:
-      OnMouseLeave();
+      OnMouseLeave(window);
       return 0;
+    case kScreenMessage:
+      return HandleScreenMessage(window, wParam, lParam);
     default:
       return DefWindowProcW(window, message, wParam, lParam);
   }

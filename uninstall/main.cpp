@@ -7,14 +7,14 @@
 #include <memory>
 #include <string>
 
+#include "core/texts.h"
 #include "system/office_processes.h"
-#include "system/system_dlls.h"
-#include "system/text_encoding.h"
-#include "ui/ui_texts.h"
 #include "uninstall/product_removal.h"
 #include "uninstall/progress_window.h"
 #include "uninstall/self_removal.h"
 #include "uninstall/uninstall_texts.h"
+#include "win/system_dlls.h"
+#include "win/text_encoding.h"
 
 namespace {
 
@@ -49,8 +49,8 @@ int Box(HWND owner, const std::wstring& text, UINT type) {
 // The same question and termination as the installer's; false when the user cancels.
 bool CloseOfficeIfAllowed() {
   if (!sys::IsOfficeRunning()) return true;
-  if (MessageBoxW(nullptr, win::Utf8ToWide(ui::text::kOfficeRunning).c_str(),
-                  win::Utf8ToWide(ui::text::kImportantCaption).c_str(),
+  if (MessageBoxW(nullptr, win::Utf8ToWide(core::text::kOfficeRunning).c_str(),
+                  win::Utf8ToWide(core::text::kImportantCaption).c_str(),
                   MB_OKCANCEL | MB_ICONQUESTION) != IDOK) {
     return false;
   }

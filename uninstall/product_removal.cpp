@@ -8,17 +8,17 @@
 #include <set>
 #include <sstream>
 
-#include "engine/engine_texts.h"
-#include "engine/manifest.h"
+#include "core/manifest.h"
+#include "core/texts.h"
 #include "system/addin_registration.h"
 #include "system/file_tree.h"
 #include "system/fonts.h"
-#include "system/handles.h"
 #include "system/removal.h"
 #include "system/shortcuts.h"
-#include "system/text_encoding.h"
 #include "system/uninstall_entry.h"
 #include "uninstall/uninstall_texts.h"
+#include "win/handles.h"
+#include "win/text_encoding.h"
 
 namespace uninstall {
 namespace {
@@ -56,7 +56,7 @@ std::wstring RecordedLocation() {
 
 bool HasManifestCopy(const std::wstring& dir) {
   const DWORD attributes =
-      GetFileAttributesW((dir + win::Utf8ToWide(engine::kInstalledManifestFile)).c_str());
+      GetFileAttributesW((dir + win::Utf8ToWide(core::kInstalledManifestFile)).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -139,12 +139,12 @@ void RemoveFiles(const std::wstring& dir, const std::vector<std::wstring>& files
   for (const std::wstring& font : FontFiles(dir, files)) {
     DeleteProductFile(dir + L"fonts\\" + font, report);
   }
-  if (!sys::RemoveTree(dir + win::Utf8ToWide(engine::kStagingFolder))) {
-    report.Failed(dir + win::Utf8ToWide(engine::kStagingFolder), ERROR_DIR_NOT_EMPTY);
+  if (!sys::RemoveTree(dir + win::Utf8ToWide(core::kStagingFolder))) {
+    report.Failed(dir + win::Utf8ToWide(core::kStagingFolder), ERROR_DIR_NOT_EMPTY);
   }
   // The list stays while anything of the product does, so that another run can finish the job.
   if (report.failures.empty()) {
-    DeleteProductFile(dir + win::Utf8ToWide(engine::kInstalledManifestFile), report);
+    DeleteProductFile(dir + win::Utf8ToWide(core::kInstalledManifestFile), report);
   }
   const std::vector<std::wstring> folders = InstallFolders(dir);
   for (const std::wstring& file : files) {
@@ -202,10 +202,9 @@ std::vector<std::wstring> ProductFiles(const std::wstring& dir) {
     if (seen.insert(folded).second) files.push_back(file);
   };
   if (HasManifestCopy(dir)) {
-    const std::string manifest =
-        ReadWholeFile(dir + win::Utf8ToWide(engine::kInstalledManifestFile));
-    for (const engine::FileEntry& entry :
-         engine::ParseFileList(manifest, engine::ManifestValue(manifest, "Vison"))) {
+    const std::string manifest = ReadWholeFile(dir + win::Utf8ToWide(core::kInstalledManifestFile));
+    for (const core::FileEntry& entry :
+         core::ParseFileList(manifest, core::ManifestValue(manifest, "Vison"))) {
       add(win::Utf8ToWide(entry.path));
     }
   }
@@ -235,8 +234,8 @@ Outcome RemoveProduct(const Installation& installation, const std::wstring& skip
     for (const int csidl : {CSIDL_DESKTOP, CSIDL_STARTMENU}) {  // where the installer puts them
       const std::wstring folder = sys::ShellFolder(csidl);
       if (!folder.empty()) {
-        sys::RemoveShortcut(folder + engine::text::kShortcutFile,
-                            location + engine::text::kShortcutTarget, report);
+        sys::RemoveShortcut(folder + core::text::kShortcutFile,
+                            location + core::text::kShortcutTarget, report);
       }
     }
   }

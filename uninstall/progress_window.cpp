@@ -1,6 +1,7 @@
 #include "uninstall/progress_window.h"
 
 #include "uninstall/uninstall_texts.h"
+#include "win/handles.h"
 
 namespace uninstall {
 namespace {
@@ -8,9 +9,8 @@ namespace {
 constexpr wchar_t kClass[] = L"TessaroUninstallWindow";
 
 int SystemDpi() {
-  HDC screen = GetDC(nullptr);
-  const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-  if (screen != nullptr) ReleaseDC(nullptr, screen);
+  const win::WindowDc screen(nullptr);
+  const int dpi = screen.get() != nullptr ? GetDeviceCaps(screen.get(), LOGPIXELSY) : 96;
   return dpi > 0 ? dpi : 96;
 }
 
@@ -69,17 +69,15 @@ LRESULT CALLBACK ProgressWindow::Procedure(HWND window, UINT message, WPARAM wPa
   }
   auto* self = reinterpret_cast<ProgressWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (message == WM_PAINT && self != nullptr) {
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(window, &paint);
+    const win::PaintScope paint(window);
     RECT client;
     GetClientRect(window, &client);
-    const HGDIOBJ previous = SelectObject(dc, self->font_);
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, RGB(0x3C, 0x3C, 0x3C));
-    DrawTextW(dc, self->text_.c_str(), -1, &client,
+    const HGDIOBJ previous = SelectObject(paint.dc(), self->font_);
+    SetBkMode(paint.dc(), TRANSPARENT);
+    SetTextColor(paint.dc(), RGB(0x3C, 0x3C, 0x3C));
+    DrawTextW(paint.dc(), self->text_.c_str(), -1, &client,
               DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
-    SelectObject(dc, previous);
-    EndPaint(window, &paint);
+    SelectObject(paint.dc(), previous);
     return 0;
   }
   return DefWindowProcW(window, message, wParam, lParam);

@@ -2,7 +2,7 @@
 
 #include "uninstall/self_removal.h"
 
-#include "system/system_dlls.h"
+#include "win/system_dlls.h"
 
 namespace uninstall {
 

@@ -1,11 +1,11 @@
-#include "engine/manifest_signature.h"
+#include "core/manifest_signature.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace engine {
+namespace core {
 namespace {
 
 std::vector<unsigned char> Bytes(std::size_t count, unsigned char seed) {
@@ -98,4 +98,4 @@ TEST(ManifestFreshnessTest, AllowsOneDayPastTheDate) {
 }
 
 }  // namespace
-}  // namespace engine
+}  // namespace core

@@ -1,10 +1,10 @@
-#include "engine/manifest.h"
+#include "core/manifest.h"
 
 #include <gtest/gtest.h>
 
-#include "net/url_template.h"
+#include "core/url_template.h"
 
-namespace engine {
+namespace core {
 namespace {
 
 struct ValueCase {
@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                     UnescapeCase{"Empty", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-std::string Base() { return std::string(net::FileServerBaseUrl()); }
+std::string Base() { return std::string(core::FileServerBaseUrl()); }
 
 TEST(ParseFileListTest, ReadsEntriesInOrderWithExpandedUrls) {
   const std::string text = R"({"Vison":"1.2","Files":[
@@ -219,4 +219,4 @@ INSTANTIATE_TEST_SUITE_P(
                     PathCase{"sub\\.tessaro-installed.json", true}));
 
 }  // namespace
-}  // namespace engine
+}  // namespace core

@@ -26,14 +26,14 @@ TEST(MakeManifestTest, InstallerReadsBackEveryFileAndValue) {
                                           {"x64/lib/c.dll", std::string(64, 'c')}};
   const MadeManifest made = MakeManifest(Options(), files);
   ASSERT_EQ(made.error, "");
-  EXPECT_EQ(engine::ManifestValue(made.text, "AppName"), "办公助手");
-  EXPECT_EQ(engine::ManifestValue(made.text, "AppDes"), "让办公更简单");
-  EXPECT_EQ(engine::ManifestValue(made.text, "Vison"), "2.4.1");
-  EXPECT_EQ(engine::ManifestValue(made.text, "Cmd"), "tools/post.exe");
-  EXPECT_EQ(engine::ManifestValue(made.text, "Expires"), "2030-01-01");
-  const auto entries = engine::ParseFileList(made.text, "2.4.1");
+  EXPECT_EQ(core::ManifestValue(made.text, "AppName"), "办公助手");
+  EXPECT_EQ(core::ManifestValue(made.text, "AppDes"), "让办公更简单");
+  EXPECT_EQ(core::ManifestValue(made.text, "Vison"), "2.4.1");
+  EXPECT_EQ(core::ManifestValue(made.text, "Cmd"), "tools/post.exe");
+  EXPECT_EQ(core::ManifestValue(made.text, "Expires"), "2030-01-01");
+  const auto entries = core::ParseFileList(made.text, "2.4.1");
   ASSERT_EQ(entries.size(), 3u);
-  const std::string base(net::FileServerBaseUrl());
+  const std::string base(core::FileServerBaseUrl());
   EXPECT_EQ(entries[0].path, "a.txt");  // sorted: deterministic order
   EXPECT_EQ(entries[1].path, "b\\二.dll");
   EXPECT_EQ(entries[1].url, base + "2.4.1/b/二.dll");

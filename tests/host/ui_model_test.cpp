@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "ui/element_table.h"
-#include "ui/layout.h"
-#include "ui/ui_element.h"
+#include "core/element_table.h"
+#include "core/layout.h"
+#include "core/ui_element.h"
 
-namespace ui {
+namespace core {
 namespace {
 
 // A drawable stand-in: the hit test belongs to the base class.
@@ -17,16 +17,18 @@ struct PlainElement : UiElement {
 };
 
 TEST(ElementAtTest, HalfOpenEdgesHiddenElementsAndListOrder) {
-  PlainElement first({10, 10, 20, 20}, true);
-  PlainElement overlapping({20, 20, 20, 20}, true);
-  PlainElement hidden({100, 100, 10, 10}, false);
-  const std::vector<UiElement*> list{&first, &overlapping, &hidden};
+  std::vector<std::unique_ptr<UiElement>> list;
+  list.push_back(std::make_unique<PlainElement>(Bounds{10, 10, 20, 20}, true));
+  list.push_back(std::make_unique<PlainElement>(Bounds{20, 20, 20, 20}, true));
+  list.push_back(std::make_unique<PlainElement>(Bounds{100, 100, 10, 10}, false));
+  UiElement* first = list[0].get();
+  UiElement* overlapping = list[1].get();
   struct Probe {
     int x, y;
     UiElement* expected;
   } probes[] = {
-      {10, 10, &first},    {29, 29, &first},       {30, 10, nullptr},      {10, 30, nullptr},
-      {25, 25, &first},    {30, 30, &overlapping}, {39, 39, &overlapping}, {40, 39, nullptr},
+      {10, 10, first},     {29, 29, first},       {30, 10, nullptr},     {10, 30, nullptr},
+      {25, 25, first},     {30, 30, overlapping}, {39, 39, overlapping}, {40, 39, nullptr},
       {105, 105, nullptr}, {9, 10, nullptr},
   };
   for (const Probe& p : probes) {
@@ -148,4 +150,4 @@ TEST(LayoutTest, CentringTruncatesTowardZero) {
 }
 
 }  // namespace
-}  // namespace ui
+}  // namespace core

@@ -1,12 +1,12 @@
-#include "net/url_template.h"
+#include "core/url_template.h"
 
 #include <gtest/gtest.h>
 
 #include <regex>
 
-#include "net/random.h"
+#include "core/random.h"
 
-namespace net {
+namespace core {
 namespace {
 
 std::string Base() { return std::string(FileServerBaseUrl()); }
@@ -90,4 +90,4 @@ TEST(RandomTest, StaysWithin15BitsAndReseedRepeats) {
 }
 
 }  // namespace
-}  // namespace net
+}  // namespace core

@@ -1,8 +1,8 @@
-#include "net/version.h"
+#include "core/version.h"
 
 #include <gtest/gtest.h>
 
-namespace net {
+namespace core {
 namespace {
 
 struct ParseCase {
@@ -56,4 +56,4 @@ INSTANTIATE_TEST_SUITE_P(
                     CompareCase{"1.99999999999", "1.0", 0}, CompareCase{"1..2", "1.0.2", 0}));
 
 }  // namespace
-}  // namespace net
+}  // namespace core

@@ -1,9 +1,12 @@
 #include "engine_fixture.h"
 
+#include <stdexcept>
+#include <string>
+
+#include "core/texts.h"
 #include "engine/install_worker.h"
-#include "system/system_texts.h"
-#include "system/text_encoding.h"
-#include "ui/element_factory.h"
+#include "ui/elements.h"
+#include "win/text_encoding.h"
 
 namespace testing_support {
 namespace {
@@ -22,8 +25,8 @@ const PlantedProgram kPlantedPrograms[5] = {
     {"UnlistedSigned", DummyProgram::Signed, PlantedProgram::NoEntry, true},
     {"UnlistedSignedThenAltered", DummyProgram::SignedAltered, PlantedProgram::NoEntry, false}};
 
-std::vector<engine::FileEntry> EntriesFor(const PlantedProgram& c, const std::string& path,
-                                          const std::string& bytes) {
+std::vector<core::FileEntry> EntriesFor(const PlantedProgram& c, const std::string& path,
+                                        const std::string& bytes) {
   if (c.hash == PlantedProgram::NoEntry) return {};
   return {{"http://127.0.0.1/unused", path,
            Sha256Hex(c.hash == PlantedProgram::OfTheFile ? bytes : bytes + "x")}};
@@ -43,26 +46,32 @@ void EngineTest::SetRuntimesPresent(bool present) {
   WriteRegistryDword(HKEY_LOCAL_MACHINE, kVsto, L"Version", 10000000);
 }
 
+core::UiElement& EngineTest::Element(std::int32_t id) {
+  core::UiElement* element = ui::FindElement(id);
+  if (element == nullptr) throw std::runtime_error("no element " + std::to_string(id));
+  return *element;
+}
+
 void EngineTest::SetUp() {
   FileServer::Reset();
   window_ = std::make_unique<TestWindow>();
   boxes_ = std::make_unique<MessageBoxRecorder>();
-  ui::CreateWindowElements(ui::ComputeLayout(1.0f));
+  ui::CreateWindowElements(core::ComputeLayout(1.0f));
   engine::quitRequested.store(false);
   engine::installing.store(false);
   engine::manifestLoaded.store(false);
   engine::startupFetchFailed.store(false);
-  engine::statusText.clear();
-  engine::offeredVersion.clear();
-  engine::installedVersion.clear();
-  engine::productName = L"Tessaro";
+  engine::Model().statusText.clear();
+  engine::Model().offeredVersion.clear();
+  engine::Model().installedVersion.clear();
+  engine::Model().productName = L"Tessaro";
   std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
   for (char& c : name) {
     if (!isalnum(static_cast<unsigned char>(c))) c = '-';
   }
   dir_ = MakeTempDir(L"engine-" + std::wstring(name.begin(), name.end())) + L"\\";
-  engine::installDir = win::WideToUtf8(dir_);
-  DeleteRegistryTree(HKEY_CURRENT_USER, sys::text::kUninstallKey);
+  engine::Model().installDir = win::WideToUtf8(dir_);
+  DeleteRegistryTree(HKEY_CURRENT_USER, core::text::kUninstallKey);
   SetRuntimesPresent(true);
   // Windows always has the user's Fonts key (the installer never creates it).
   HKEY fonts = nullptr;
@@ -105,7 +114,7 @@ std::string EngineTest::ServeProduct(const std::vector<ServedFile>& files,
   }
   const std::string manifest =
       R"({"AppName":"Tessaro","Vison":"1.0.0.6")" + extraKeys + ",\n\"Files\":[\n" + list + "\n]}";
-  engine::manifestText = manifest;
+  engine::Model().manifestText = manifest;
   return manifest;
 }
 

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "core/manifest.h"
+#include "core/ui_element.h"
 #include "engine/installer_state.h"
-#include "engine/manifest.h"
 #include "test_support.h"
 
 namespace testing_support {
@@ -30,8 +31,8 @@ struct PlantedProgram {
 // unlisted signed, unlisted signed then altered.
 extern const PlantedProgram kPlantedPrograms[5];
 // The run's file entries for a program at path (manifest form) whose bytes are these.
-std::vector<engine::FileEntry> EntriesFor(const PlantedProgram& c, const std::string& path,
-                                          const std::string& bytes);
+std::vector<core::FileEntry> EntriesFor(const PlantedProgram& c, const std::string& path,
+                                        const std::string& bytes);
 
 class EngineTest : public testing::Test {
  protected:
@@ -47,6 +48,8 @@ class EngineTest : public testing::Test {
   std::vector<std::string> Captions() const;
 
   static void SetRuntimesPresent(bool present);
+  // The window's element with the id (the test fails when there is none).
+  static core::UiElement& Element(std::int32_t id);
 
   std::unique_ptr<TestWindow> window_;
   std::unique_ptr<MessageBoxRecorder> boxes_;

@@ -7,8 +7,8 @@
 #include "engine/startup_fetch.h"
 #include "engine_fixture.h"
 #include "system/addin_registration.h"
-#include "system/text_encoding.h"
 #include "system/uninstall_entry.h"
+#include "win/text_encoding.h"
 
 namespace engine {
 namespace {
@@ -22,7 +22,7 @@ constexpr char kPreviousDir[] = "C:\\previous\\";
 
 struct Fault {
   const char* name;
-  std::function<void(EngineTest&)> arrange;  // serves the product and sets manifestText
+  std::function<void(EngineTest&)> arrange;  // serves the product and sets Model().manifestText
   bool startup;                              // the fault hits the start-up fetch
   std::vector<std::string> captions;
   std::string status;
@@ -57,12 +57,12 @@ TEST_P(FaultSurvivalTest, UserSeesTheOutcomeAndNothingIsLost) {
   }
 
   EXPECT_EQ(Captions(), f.captions);
-  EXPECT_EQ(statusText, f.status);
+  EXPECT_EQ(Model().statusText, f.status);
   std::string version, location;
   sys::ReadInstalledCopy(version, location);
   if (f.installs) {
     EXPECT_EQ(version, "1.0.0.6");
-    EXPECT_EQ(location, installDir);
+    EXPECT_EQ(location, Model().installDir);
   } else {
     EXPECT_EQ(version, "0.9");
     EXPECT_EQ(location, kPreviousDir);
@@ -73,49 +73,54 @@ TEST_P(FaultSurvivalTest, UserSeesTheOutcomeAndNothingIsLost) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, FaultSurvivalTest,
-    testing::Values(
-        Fault{"CorruptOnEveryAttempt",
-              [](EngineTest& t) {
-                static_cast<FaultSurvivalTest&>(t).ServeProduct(
-                    {{"good.bin", "good"}, {"bad.bin", "served bytes", ServedFile::Wrong}});
-              },
-              false,
-              {"警告", "安装成功"},
-              "安装完成！",
-              true},
-        Fault{"ManifestThatIsNotJson",
-              [](EngineTest&) { manifestText = "<html><body>502 Bad Gateway</body></html>"; },
-              false,
-              {},
-              "文件清单为空或解析失败，请联系作者。",
-              false},
-        Fault{"EmptyFilesArray",
-              [](EngineTest&) { manifestText = R"({"AppName":"Tessaro","Vison":"1","Files":[]})"; },
-              false,
-              {},
-              "文件清单为空或解析失败，请联系作者。",
-              false},
-        Fault{"ManifestOf20MiB",
-              [](EngineTest&) {
-                FileServer::Put("install.json",
-                                R"({"Vison":"1","pad":")" + std::string(20 << 20, 'x') + "\"}");
-              },
-              true,
-              {"网络错误"},
-              "",
-              false},
-        Fault{"TooManyFilesMissingOnTheServer",
-              [](EngineTest& t) {
-                static_cast<FaultSurvivalTest&>(t).ServeProduct(
-                    {{"a.bin", "a"}, {"b.bin", "b"}, {"c.bin", "c"}});
-                FileServer::SetRule("files/a.bin", R"({"status":404})");
-                FileServer::SetRule("files/b.bin", R"({"reset":0})");
-                FileServer::SetRule("files/c.bin", R"({"truncate":0})");
-              },
-              false,
-              {"下载错误"},
-              "多个文件下载失败，安装中止。",
-              false}),
+    testing::Values(Fault{"CorruptOnEveryAttempt",
+                          [](EngineTest& t) {
+                            static_cast<FaultSurvivalTest&>(t).ServeProduct(
+                                {{"good.bin", "good"},
+                                 {"bad.bin", "served bytes", ServedFile::Wrong}});
+                          },
+                          false,
+                          {"警告", "安装成功"},
+                          "安装完成！",
+                          true},
+                    Fault{"ManifestThatIsNotJson",
+                          [](EngineTest&) {
+                            Model().manifestText = "<html><body>502 Bad Gateway</body></html>";
+                          },
+                          false,
+                          {},
+                          "文件清单为空或解析失败，请联系作者。",
+                          false},
+                    Fault{"EmptyFilesArray",
+                          [](EngineTest&) {
+                            Model().manifestText =
+                                R"({"AppName":"Tessaro","Vison":"1","Files":[]})";
+                          },
+                          false,
+                          {},
+                          "文件清单为空或解析失败，请联系作者。",
+                          false},
+                    Fault{"ManifestOf20MiB",
+                          [](EngineTest&) {
+                            FileServer::Put("install.json", R"({"Vison":"1","pad":")" +
+                                                                std::string(20 << 20, 'x') + "\"}");
+                          },
+                          true,
+                          {"网络错误"},
+                          "",
+                          false},
+                    Fault{"TooManyFilesMissingOnTheServer",
+                          [](EngineTest& t) {
+                            static_cast<FaultSurvivalTest&>(t).ServeProduct(
+                                {{"a.bin", "a"}, {"b.bin", "b"}, {"c.bin", "c"}});
+                            FileServer::SetRule("files/a.bin", R"({"status":404})");
+                            FileServer::SetRule("files/b.bin", R"({"reset":0})");
+                            FileServer::SetRule("files/c.bin", R"({"truncate":0})");
+                          },
+                          false,
+                          {"下载错误"},
+                          "多个文件下载失败，安装中止。",
+                          false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EngineTest, FileCorruptOnceIsRepairedByTheNextRun) {

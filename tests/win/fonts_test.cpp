@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
-#include "system/text_encoding.h"
 #include "test_support.h"
+#include "win/text_encoding.h"
 
 namespace sys {
 namespace {
@@ -75,7 +75,7 @@ TEST_F(FontsTest, CopiesLoadsAndRegistersTrueTypeFilesOnly) {
 
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run == 0 ? "first run" : "second run");
-    InstallFonts(install_);
+    EXPECT_TRUE(InstallFonts(install_));
     EXPECT_EQ(FontValue(L"DejaVuSansMono (TrueType)"), UserFontsDir() + L"DejaVuSansMono.ttf");
     EXPECT_EQ(FontValue(L"A.B (TrueType)"), UserFontsDir() + L"A.B.ttf");
     EXPECT_EQ(FontValue(L"Other (TrueType)"), L"<missing>");
@@ -103,12 +103,12 @@ TEST_F(FontsTest, CopiesLoadsAndRegistersTrueTypeFilesOnly) {
 
 TEST_F(FontsTest, NoTrueTypeFileOrNoFolderWritesNothing) {
   testing_support::WriteFileBytes(install_ + L"fonts\\Extra.otf", "x");
-  InstallFonts(install_);
+  EXPECT_TRUE(InstallFonts(install_)) << "nothing to install is no failure";
   EXPECT_EQ(FontValue(L"Extra (TrueType)"), L"<missing>");
   EXPECT_TRUE(FileExists(UserFontsDir())) << "the destination folder is still prepared";
 
   const std::wstring empty = testing_support::MakeTempDir(L"fonts-none") + L"\\";
-  InstallFonts(empty);  // no "fonts" folder: returns at once
+  EXPECT_TRUE(InstallFonts(empty));  // no "fonts" folder: returns at once
   EXPECT_EQ(FontValue(L"Extra (TrueType)"), L"<missing>");
 }
 

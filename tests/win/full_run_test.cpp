@@ -3,8 +3,8 @@
 
 #include "engine/install_worker.h"
 #include "engine_fixture.h"
-#include "system/text_encoding.h"
 #include "system/uninstall_entry.h"
+#include "win/text_encoding.h"
 
 namespace engine {
 namespace {
@@ -43,7 +43,7 @@ TEST_F(EngineTest, FullRunLeavesAWorkingInstallation) {
   ServeProduct(files, R"(,"AppDes":"办公插件","Cmd":"tools/post.exe")");
   RunWorker();
 
-  EXPECT_EQ(statusText, "安装完成！");
+  EXPECT_EQ(Model().statusText, "安装完成！");
   ASSERT_EQ(Captions(), std::vector<std::string>{"安装成功"});
   EXPECT_EQ(boxes_->boxes()[0].text, "Tessaro 已成功安装！");
   for (const ServedFile& f : files) {
@@ -76,11 +76,12 @@ TEST_F(EngineTest, FullRunLeavesAWorkingInstallation) {
   EXPECT_NE(ReadFileBytes(InstallPath("tools/post.exe.log")), "") << "the manifest command ran";
 
   EXPECT_FALSE(installing.load());
-  EXPECT_TRUE(enterOfficeButton->visible);
-  EXPECT_EQ(enterOfficeButton->state, ui::ElementState::Normal);
-  for (ui::UiElement* hidden : std::initializer_list<ui::UiElement*>{
-           installButton, changeDirButton, advancedButton, agreementCheckbox, progressBar}) {
-    EXPECT_FALSE(hidden->visible) << hidden->id;
+  EXPECT_TRUE(Element(core::kEnterOfficeButtonId).visible);
+  EXPECT_EQ(Element(core::kEnterOfficeButtonId).state, core::ElementState::Normal);
+  for (std::int32_t hidden :
+       {core::kInstallButtonId, core::kChangeDirButtonId, core::kAdvancedButtonId,
+        core::kAgreementCheckboxId, core::kProgressBarId}) {
+    EXPECT_FALSE(Element(hidden).visible) << hidden;
   }
 }
 
@@ -91,8 +92,8 @@ TEST_F(EngineTest, FinalBoxWarnsWhenARuntimeMayHaveFailed) {
   ASSERT_EQ(Captions(), std::vector<std::string>{"安装完成（有警告）"});
   EXPECT_EQ(boxes_->boxes()[0].flags, static_cast<unsigned>(MB_ICONWARNING));
   EXPECT_NE(boxes_->boxes()[0].text.find("1. 手动安装 .NET Framework 4.8"), std::string::npos);
-  EXPECT_EQ(statusText, "安装完成！");
-  EXPECT_TRUE(enterOfficeButton->visible);
+  EXPECT_EQ(Model().statusText, "安装完成！");
+  EXPECT_TRUE(Element(core::kEnterOfficeButtonId).visible);
 }
 
 TEST_F(EngineTest, CommandOutsideTheInstallDirectoryIsNotRun) {
@@ -108,7 +109,7 @@ TEST_F(EngineTest, CommandOutsideTheInstallDirectoryIsNotRun) {
       escaped += (c == '\\' && r.cmd.find(':') != std::string::npos) ? "\\\\" : std::string(1, c);
     ServeProduct({{"a.txt", "a"}}, R"(,"Cmd":")" + escaped + "\"");
     RunWorker();
-    EXPECT_EQ(statusText, "安装完成！");
+    EXPECT_EQ(Model().statusText, "安装完成！");
     EXPECT_FALSE(FileExists(outside + L".log")) << r.cmd;
   }
 }
@@ -129,9 +130,10 @@ TEST_F(EngineTest, CommandRunsOnlyWhenTrusted) {
     DeleteFileW(InstallPath("tools/post.exe.log").c_str());
     testing_support::RunWorkerPumping([&] { RunIntegration(run); });
     EXPECT_EQ(FileExists(InstallPath("tools/post.exe.log")), r.runs) << r.name;
-    EXPECT_EQ(statusText, "安装完成！") << r.name;
+    EXPECT_EQ(Model().statusText, "安装完成！") << r.name;
   }
-  EXPECT_EQ(Captions(), std::vector<std::string>(std::size(testing_support::kPlantedPrograms), "安装成功"));
+  EXPECT_EQ(Captions(),
+            std::vector<std::string>(std::size(testing_support::kPlantedPrograms), "安装成功"));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Owners release their handle on every path without hiding why that path was taken.
-#include "system/handles.h"
+#include "win/handles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,16 @@
 #include <windows.h>
 
 #include "net/http.h"
-#include "net/sha256.h"
 
 #include <gtest/gtest.h>
 #include <wininet.h>
 
 #include <chrono>
 
-#include "system/handles.h"
-#include "system/text_encoding.h"
+#include "net/sha256.h"
 #include "test_support.h"
+#include "win/handles.h"
+#include "win/text_encoding.h"
 
 namespace net {
 namespace {
@@ -245,8 +245,8 @@ TEST_F(HttpsTest, TheFinalUrlMustBeReadAndHttps) {
   win::InternetHandle root(InternetOpenW(L"test", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
   ASSERT_TRUE(root);
   EXPECT_FALSE(FinalUrlIsHttps(root.get()));
-  win::InternetHandle request(InternetOpenUrlW(root.get(), win::Utf8ToWide(target).c_str(),
-                                               nullptr, 0, HttpRequestFlags(target), 0));
+  win::InternetHandle request(InternetOpenUrlW(root.get(), win::Utf8ToWide(target).c_str(), nullptr,
+                                               0, HttpRequestFlags(target), 0));
   ASSERT_TRUE(request);
   EXPECT_TRUE(FinalUrlIsHttps(request.get()));
 }

@@ -6,9 +6,9 @@
 #include <shlobj.h>
 
 #include "engine/installer_state.h"
-#include "system/text_encoding.h"
 #include "test_support.h"
 #include "ui/install_dir_choice.h"
+#include "win/text_encoding.h"
 
 namespace sys {
 namespace {
@@ -82,24 +82,24 @@ TEST(InstallDirTest, OrdinaryUserRightsDecide) {
 
 TEST(InstallDirTest, ChosenFolderIsCheckedAndStored) {
   testing_support::MessageBoxRecorder boxes;
-  engine::installDir = "C:\\before\\";
+  engine::Model().installDir = "C:\\before\\";
   const std::wstring fit = testing_support::MakeTempDir(L"chosen");
 
   ui::ApplyChosenInstallDir(L"C:\\Program Files\\Tools");
   ASSERT_EQ(boxes.boxes().size(), 1u);
   EXPECT_EQ(boxes.boxes()[0].caption, "错误");
   EXPECT_EQ(boxes.boxes()[0].text, "安装路径不能包含空格！");
-  EXPECT_EQ(engine::installDir, "C:\\before\\");
+  EXPECT_EQ(engine::Model().installDir, "C:\\before\\");
 
   ui::ApplyChosenInstallDir(L"relative-unfit");
   ASSERT_EQ(boxes.boxes().size(), 2u);
   EXPECT_EQ(boxes.boxes()[1].caption, "目录不可用");
   EXPECT_EQ(boxes.boxes()[1].flags, static_cast<unsigned>(MB_ICONWARNING));
-  EXPECT_EQ(engine::installDir, "C:\\before\\");
+  EXPECT_EQ(engine::Model().installDir, "C:\\before\\");
 
   ui::ApplyChosenInstallDir(fit);
   EXPECT_EQ(boxes.boxes().size(), 2u);
-  EXPECT_EQ(engine::installDir, win::WideToUtf8(fit) + "\\VERezazi2025\\");
+  EXPECT_EQ(engine::Model().installDir, win::WideToUtf8(fit) + "\\VERezazi2025\\");
   EXPECT_TRUE(FileExists(fit + L"\\VERezazi2025")) << "created at once when fit";
 
   // A file where the directory would be: nothing can be installed into it.
@@ -108,7 +108,7 @@ TEST(InstallDirTest, ChosenFolderIsCheckedAndStored) {
   ui::ApplyChosenInstallDir(blocked);
   ASSERT_EQ(boxes.boxes().size(), 3u);
   EXPECT_EQ(boxes.boxes()[2].caption, "目录不可用");
-  EXPECT_EQ(engine::installDir, win::WideToUtf8(fit) + "\\VERezazi2025\\");
+  EXPECT_EQ(engine::Model().installDir, win::WideToUtf8(fit) + "\\VERezazi2025\\");
   EXPECT_FALSE(CheckInstallDir(blocked + L"\\VERezazi2025\\"));
 }
 

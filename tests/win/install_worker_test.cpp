@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "engine/engine_texts.h"
+#include "core/texts.h"
 #include "engine_fixture.h"
-#include "system/text_encoding.h"
 #include "system/uninstall_entry.h"
+#include "win/text_encoding.h"
 
 namespace engine {
 namespace {
@@ -65,18 +65,18 @@ TEST_P(DownloadPhaseTest, Outcome) {
   std::string version, location;
   sys::ReadInstalledCopy(version, location);
   if (s.completes) {
-    EXPECT_EQ(statusText, "安装完成！");
+    EXPECT_EQ(Model().statusText, "安装完成！");
     EXPECT_EQ(version, "1.0.0.6");
-    EXPECT_TRUE(enterOfficeButton->visible);
-    EXPECT_FALSE(installButton->visible);
+    EXPECT_TRUE(Element(core::kEnterOfficeButtonId).visible);
+    EXPECT_FALSE(Element(core::kInstallButtonId).visible);
   } else {
-    EXPECT_EQ(statusText, "多个文件下载失败，安装中止。");
+    EXPECT_EQ(Model().statusText, "多个文件下载失败，安装中止。");
     EXPECT_EQ(version, "0.9") << "the earlier record is untouched";
     EXPECT_EQ(location, previousDir);
-    EXPECT_TRUE(installButton->visible);
-    EXPECT_EQ(installButton->state, ui::ElementState::Normal);
-    EXPECT_TRUE(changeDirButton->visible);
-    EXPECT_FALSE(enterOfficeButton->visible);
+    EXPECT_TRUE(Element(core::kInstallButtonId).visible);
+    EXPECT_EQ(Element(core::kInstallButtonId).state, core::ElementState::Normal);
+    EXPECT_TRUE(Element(core::kChangeDirButtonId).visible);
+    EXPECT_FALSE(Element(core::kEnterOfficeButtonId).visible);
   }
 }
 
@@ -153,8 +153,8 @@ TEST_F(EngineTest, TipsReplaceTheFileNameAfterEveryTwentiethSuccess) {
   std::size_t downloadStatus = 0;
   std::string lastTip;
   for (const std::string& s : statuses) {
-    const bool isTip = std::find(text::kInstallTips.begin(), text::kInstallTips.end(), s) !=
-                       text::kInstallTips.end();
+    const bool isTip = std::find(core::text::kInstallTips.begin(), core::text::kInstallTips.end(),
+                                 s) != core::text::kInstallTips.end();
     if (isTip) {
       tipsAt.push_back(downloadStatus);
       EXPECT_NE(s, lastTip) << "a tip differs from the one before";
@@ -171,7 +171,7 @@ TEST_F(EngineTest, TipsReplaceTheFileNameAfterEveryTwentiethSuccess) {
 TEST_F(EngineTest, QuitDuringDownloadsStopsBeforeTheNextFileWithoutBoxes) {
   ServeProduct(Files(6));
   window_->OnPaint([] {
-    if (statusText == "正在下载: f02.bin") quitRequested.store(true);
+    if (Model().statusText == "正在下载: f02.bin") quitRequested.store(true);
   });
   RunWorker();
   EXPECT_EQ(RequestsFor("/files/f02.bin"), 1u);
@@ -181,12 +181,12 @@ TEST_F(EngineTest, QuitDuringDownloadsStopsBeforeTheNextFileWithoutBoxes) {
 }
 
 TEST_F(EngineTest, EmptyFileListEndsTheRunWithoutABox) {
-  manifestText = R"({"AppName":"Tessaro","Vison":"1","Files":[]})";
+  Model().manifestText = R"({"AppName":"Tessaro","Vison":"1","Files":[]})";
   RunWorker();
-  EXPECT_EQ(statusText, "文件清单为空或解析失败，请联系作者。");
+  EXPECT_EQ(Model().statusText, "文件清单为空或解析失败，请联系作者。");
   EXPECT_TRUE(boxes_->boxes().empty());
   EXPECT_FALSE(installing.load());
-  EXPECT_TRUE(installButton->visible);
+  EXPECT_TRUE(Element(core::kInstallButtonId).visible);
 }
 
 TEST_F(EngineTest, InstallDirectoryThatCannotBeCreated) {
@@ -201,16 +201,18 @@ TEST_F(EngineTest, InstallDirectoryThatCannotBeCreated) {
     ServeProduct(Files(1));
     boxes_.reset();  // the recorder of each row starts empty
     boxes_ = std::make_unique<testing_support::MessageBoxRecorder>();
-    installDir = r.dir;
+    Model().installDir = r.dir;
     RunWorker();
-    EXPECT_EQ(statusText, "无法创建安装目录，请检查权限。") << r.name;
+    EXPECT_EQ(Model().statusText, "无法创建安装目录，请检查权限。") << r.name;
     ASSERT_EQ(Captions(), std::vector<std::string>{"目录错误"}) << r.name;
     EXPECT_EQ(boxes_->boxes()[0].text,
               "无法创建安装目录：" + r.dir + "\\\n\n请选择其他目录或以管理员身份运行安装程序。")
         << r.name;
-    EXPECT_EQ(installDir.back(), '\\') << "the trailing backslash is added before anything else";
+    EXPECT_EQ(Model().installDir.back(), '\\')
+        << "the trailing backslash is added before anything else";
     EXPECT_FALSE(installing.load());
-    EXPECT_EQ(testing_support::ReadFileBytes(blocker), "a file where a directory should be") << r.name;
+    EXPECT_EQ(testing_support::ReadFileBytes(blocker), "a file where a directory should be")
+        << r.name;
   }
 }
 

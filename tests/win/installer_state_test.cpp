@@ -2,44 +2,38 @@
 
 #include <gtest/gtest.h>
 
+#include "core/layout.h"
+#include "engine/screen.h"
 #include "test_support.h"
+#include "ui/elements.h"
 
 namespace engine {
 namespace {
 
+using core::ElementState;
 using testing_support::RunWorkerPumping;
 using testing_support::TestWindow;
-using ui::ElementState;
 
-// The eight elements as start-up creates them, enough for the notification operations.
+// The eight elements as start-up creates them, changed through the window's screen.
 class StateTest : public testing::Test {
  protected:
   void SetUp() override {
-    installButton = &install_;
-    changeDirButton = &change_;
-    advancedButton = &advanced_;
-    agreementCheckbox = &agreement_;
-    progressBar = &progress_;
-    agreement_.visible = true;
-    change_.visible = false;
-    install_.state = ElementState::Disabled;
-    elements = {&install_, &agreement_, &change_, &advanced_, &progress_};
     installing.store(false);
-    statusText.clear();
+    Model().statusText.clear();
   }
   void TearDown() override {
-    elements.clear();
-    installButton = changeDirButton = advancedButton = nullptr;
-    agreementCheckbox = nullptr;
-    progressBar = nullptr;
+    ui::DestroyWindowElements();
     mainWindow.store(nullptr);
     installing.store(false);
   }
-  ui::ButtonElement install_{1, true, "立即安装"};
-  ui::ButtonElement change_{2, false, "更改 >"};
-  ui::ButtonElement advanced_{6, false, "高级设置"};
-  ui::CheckboxElement agreement_;
-  ui::ProgressBarElement progress_;
+  static core::UiElement& At(std::int32_t id) { return *ui::FindElement(id); }
+  // Made first, so that the references below find their elements.
+  const bool made_ = (ui::CreateWindowElements(core::ComputeLayout(1.0f)), true);
+  core::UiElement& install_ = At(core::kInstallButtonId);
+  core::UiElement& change_ = At(core::kChangeDirButtonId);
+  core::UiElement& advanced_ = At(core::kAdvancedButtonId);
+  core::UiElement& agreement_ = At(core::kAgreementCheckboxId);
+  core::ProgressBarElement& progress_ = *ui::Find<core::ProgressBarElement>(core::kProgressBarId);
 };
 
 TEST_F(StateTest, SetProgressShowsFractionAndHidesAtHundred) {
@@ -121,36 +115,36 @@ TEST_F(StateTest, AfterTheWindowIsGoneTextIsStoredButNothingElseHappens) {
   progress_.progress = 0.3f;
   window.Destroy();
   SetStatusText("安装完成！");
-  EXPECT_EQ(statusText, "安装完成！");
+  EXPECT_EQ(Model().statusText, "安装完成！");
   installing.store(true);
   SetProgress(100);
   EXPECT_TRUE(progress_.visible);
   EXPECT_FLOAT_EQ(progress_.progress, 0.3f);
   EXPECT_TRUE(install_.visible);
-  RequestRepaint();  // must simply do nothing
+  CurrentScreen().ShowAll();  // must simply do nothing
 }
 
 TEST_F(StateTest, RestoreIdleControlsBringsBackTheButtons) {
   TestWindow window;
   installing.store(true);
   SetProgress(60);
-  install_.state = change_.state = ElementState::Disabled;
+  install_.state = change_.state = core::ElementState::Disabled;
   RestoreIdleControls();
   EXPECT_FALSE(installing.load());
   EXPECT_TRUE(install_.visible);
   EXPECT_TRUE(change_.visible);
-  EXPECT_EQ(install_.state, ElementState::Normal);
-  EXPECT_EQ(change_.state, ElementState::Normal);
+  EXPECT_EQ(install_.state, core::ElementState::Normal);
+  EXPECT_EQ(change_.state, core::ElementState::Normal);
   EXPECT_FALSE(agreement_.visible);  // only the two buttons come back
 }
 
 TEST_F(StateTest, ElementAtUsesTheSharedList) {
   install_.bounds = {150, 175, 180, 40};
   agreement_.bounds = {170, 230, 200, 20};
-  EXPECT_EQ(ElementAt(150, 175), &install_);
-  EXPECT_EQ(ElementAt(330, 175), nullptr);
+  EXPECT_EQ(ui::ElementAt(150, 175), &install_);
+  EXPECT_EQ(ui::ElementAt(330, 175), nullptr);
   install_.visible = false;
-  EXPECT_EQ(ElementAt(150, 175), nullptr);
+  EXPECT_EQ(ui::ElementAt(150, 175), nullptr);
 }
 
 }  // namespace

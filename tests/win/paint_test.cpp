@@ -9,12 +9,13 @@
 #include <memory>
 #include <vector>
 
+#include "core/layout.h"
 #include "engine/installer_state.h"
 #include "test_support.h"
-#include "ui/element_factory.h"
+#include "ui/elements.h"
 #include "ui/gdiplus_session.h"
-#include "ui/layout.h"
 #include "ui/window.h"
+#include "ui/window_screen.h"
 
 namespace ui {
 namespace {
@@ -24,6 +25,7 @@ LRESULT CALLBACK PaintingProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     PaintWindow(window);
     return 0;
   }
+  if (message == kScreenMessage) return HandleScreenMessage(window, wParam, lParam);
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
@@ -37,9 +39,9 @@ class PaintTest : public testing::Test {
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = L"TessaroPaintTest";
     RegisterClassW(&wc);
-    layout_ = ComputeLayout(1.0f);
-    engine::dpiScale = 1.0f;
-    engine::statusText.clear();
+    layout_ = core::ComputeLayout(1.0f);
+    dpiScale = 1.0f;
+    engine::Model().statusText.clear();
     engine::installing.store(true);
     CreateWindowElements(layout_);
     window_ =
@@ -48,18 +50,20 @@ class PaintTest : public testing::Test {
     ShowWindow(window_, SW_SHOWNOACTIVATE);
     UpdateWindow(window_);
     engine::mainWindow.store(window_);
+    engine::SetScreen(&WindowScreen());
   }
   void TearDown() override {
+    engine::SetScreen(nullptr);
     engine::mainWindow.store(nullptr);
     DestroyWindow(window_);
     DestroyWindowElements();
     engine::installing.store(false);
-    engine::statusText.clear();
+    engine::Model().statusText.clear();
     gdiplus_.reset();
   }
 
   // The pixels of a rectangle of the window as they are on the screen now (0x00RRGGBB).
-  std::vector<DWORD> Pixels(const Bounds& r) const {
+  std::vector<DWORD> Pixels(const core::Bounds& r) const {
     HDC screen = GetDC(window_);
     HDC memory = CreateCompatibleDC(screen);
     BITMAPINFO info{};
@@ -81,10 +85,10 @@ class PaintTest : public testing::Test {
     for (DWORD& p : pixels) p &= 0x00FFFFFF;
     return pixels;
   }
-  Bounds StatusLine() const { return {0, 255, layout_.width, 20}; }
+  core::Bounds StatusLine() const { return {0, 255, layout_.width, 20}; }
   // The share of the progress bar's middle row drawn in the fill green.
   double FilledShare() const {
-    const Bounds& bar = layout_.progressBar;
+    const core::Bounds& bar = layout_.progressBar;
     const std::vector<DWORD> row = Pixels({bar.x, bar.y + bar.height / 2, bar.width, 1});
     int green = 0;
     for (DWORD p : row) green += (p == 0x07C160);
@@ -93,7 +97,7 @@ class PaintTest : public testing::Test {
 
   std::unique_ptr<GdiplusSession> gdiplus_;
   HWND window_ = nullptr;
-  WindowLayout layout_{};
+  core::WindowLayout layout_{};
 };
 
 TEST_F(PaintTest, EachNotificationIsOnTheScreenWhenItReturns) {

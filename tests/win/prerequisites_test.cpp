@@ -2,7 +2,7 @@
 
 #include "engine/install_worker.h"
 #include "engine_fixture.h"
-#include "system/text_encoding.h"
+#include "win/text_encoding.h"
 
 namespace engine {
 namespace {
@@ -107,9 +107,9 @@ std::string LogOf(const std::wstring& dir, const wchar_t* name) {
 
 // The run's file entries for these names, with the hashes of the files now in dir (what a run
 // that downloaded and verified them would hold).
-std::vector<FileEntry> VerifiedEntries(const std::wstring& dir,
-                                       std::initializer_list<const wchar_t*> names) {
-  std::vector<FileEntry> files;
+std::vector<core::FileEntry> VerifiedEntries(const std::wstring& dir,
+                                             std::initializer_list<const wchar_t*> names) {
+  std::vector<core::FileEntry> files;
   for (const wchar_t* name : names) {
     if (!FileExists(dir + name)) continue;
     files.push_back({"http://127.0.0.1/unused", win::WideToUtf8(name),
@@ -167,7 +167,7 @@ TEST_P(PrerequisiteTest, DetectsInstallsAndJudgesExitCodes) {
   bool warning = false;
   // The shell reports a file that is not a program in a box of its own: answer it like a user.
   testing_support::SystemDialogAnswerer answerer;
-  const std::vector<FileEntry> files = VerifiedEntries(
+  const std::vector<core::FileEntry> files = VerifiedEntries(
       dir_, {L"ndp48-web.exe", L"MicrosoftEdgeWebview2Setup.exe", L"vstor_redist.exe"});
   testing_support::RunWorkerPumping([&] { warning = InstallPrerequisites(dir_, "", files); });
   EXPECT_EQ(answerer.answered() > 0, c.dotNetCode == -2);
@@ -185,7 +185,7 @@ TEST_P(PrerequisiteTest, DetectsInstallsAndJudgesExitCodes) {
     EXPECT_NE(log.find(args), std::string::npos) << log;
   }
   EXPECT_EQ(ran, c.ran);
-  EXPECT_EQ(statusText, c.lastStatus);
+  EXPECT_EQ(Model().statusText, c.lastStatus);
   EXPECT_FALSE(FileExists(dir_ + L"vstor_redist.exe") && !c.vstoPresent)
       << "vstor_redist.exe is removed after an install attempt";
   EXPECT_EQ(FileExists(dir_ + L"ndp48-web.exe"), c.dotNetCode != -1) << "the .NET installer stays";
@@ -370,7 +370,8 @@ TEST_F(EngineTest, RuntimeInstallersRunOnlyWhenTrusted) {
       // Only this runtime is missing.
       SetRuntimesPresent(true);
       if (std::wstring(t.name) == L"vstor_redist.exe") ClearVsto();
-      if (std::wstring(t.name) == L"ndp48-web.exe") DeleteRegistryTree(HKEY_LOCAL_MACHINE, kDotNetKey);
+      if (std::wstring(t.name) == L"ndp48-web.exe")
+        DeleteRegistryTree(HKEY_LOCAL_MACHINE, kDotNetKey);
       if (std::wstring(t.name) == L"MicrosoftEdgeWebview2Setup.exe") {
         for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
           DeleteRegistryTree(root, kWebViewPlain);
@@ -380,14 +381,13 @@ TEST_F(EngineTest, RuntimeInstallersRunOnlyWhenTrusted) {
       const std::string bytes = DummyProgramBytes(r.program);
       WriteFileBytes(dir_ + t.name, bytes);
       DeleteFileW((dir_ + t.name + L".log").c_str());
-      const std::vector<FileEntry> files = EntriesFor(r, win::WideToUtf8(t.name), bytes);
+      const std::vector<core::FileEntry> files = EntriesFor(r, win::WideToUtf8(t.name), bytes);
       bool warning = false;
-      testing_support::RunWorkerPumping(
-          [&] { warning = InstallPrerequisites(dir_, "", files); });
+      testing_support::RunWorkerPumping([&] { warning = InstallPrerequisites(dir_, "", files); });
       EXPECT_EQ(!LogOf(dir_, t.name).empty(), r.runs) << label;
       EXPECT_EQ(warning, !r.runs) << label;
       if (!r.runs) {
-        EXPECT_EQ(statusText, t.notStarted) << label;
+        EXPECT_EQ(Model().statusText, t.notStarted) << label;
       }
       DeleteFileW((dir_ + t.name).c_str());
     }
@@ -398,7 +398,7 @@ TEST_F(EngineTest, VstoWithEmptyUrlMakesNoRequest) {
   ClearVsto();
   testing_support::RunWorkerPumping([&] { InstallPrerequisites(dir_, "", {}); });
   EXPECT_TRUE(FileServer::Log().empty());
-  EXPECT_EQ(statusText, "VSTO 运行时下载失败。");
+  EXPECT_EQ(Model().statusText, "VSTO 运行时下载失败。");
 }
 
 }  // namespace

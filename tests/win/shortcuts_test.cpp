@@ -56,8 +56,8 @@ TEST(ShortcutsTest, WritesALinkTheShellReadsBackAndOverwritesItInPlace) {
   testing_support::WriteFileBytes(target, "MZ");
   const std::wstring link = dir + L"\\Tessaro说明书.lnk";
 
-  CreateShortcut(target, link, L"first");
-  CreateShortcut(target, link, L"Tessaro说明书");
+  EXPECT_TRUE(CreateShortcut(target, link, L"first"));
+  EXPECT_TRUE(CreateShortcut(target, link, L"Tessaro说明书"));
   LinkFields fields;
   ASSERT_TRUE(LoadLink(link, fields));
   EXPECT_EQ(fields.path, target);
@@ -80,7 +80,7 @@ TEST(ShortcutsTest, WritesALinkTheShellReadsBackAndOverwritesItInPlace) {
 TEST(ShortcutsTest, MissingFolderWritesNothing) {
   const std::wstring dir = testing_support::MakeTempDir(L"links-missing");
   const std::wstring link = dir + L"\\no such folder\\x.lnk";
-  CreateShortcut(L"C:\\x.exe", link, L"x");
+  EXPECT_FALSE(CreateShortcut(L"C:\\x.exe", link, L"x"));
   EXPECT_FALSE(testing_support::FileExists(link));
 }
 

@@ -4,7 +4,7 @@
 
 #include "engine/install_worker.h"
 #include "engine_fixture.h"
-#include "system/text_encoding.h"
+#include "win/text_encoding.h"
 
 namespace engine {
 namespace {
@@ -75,14 +75,14 @@ TEST_F(StagedUpdateTest, AnUpdateThatContinuesKeepsTheEarlierVersionOfWhatFailed
             "有 2 个文件下载失败，但安装将继续。\n\n如果程序运行异常，请重新安装。");
   EXPECT_EQ(Versions(), (std::vector<std::string>{"B", "A", "B", "B", "A"}));
   EXPECT_FALSE(StagingFolderExists());
-  EXPECT_EQ(ManifestCopy(), manifestText) << "B's list, whole";
+  EXPECT_EQ(ManifestCopy(), Model().manifestText) << "B's list, whole";
   EXPECT_NE(ManifestCopy(), manifestA_);
 }
 
 TEST_F(StagedUpdateTest, ClosingTheWindowMidUpdateLeavesVersionA) {
   InstallAThenServeB({});
   window_->OnPaint([] {
-    if (statusText == "正在下载: sub\\c.vsto") quitRequested.store(true);
+    if (Model().statusText == "正在下载: sub\\c.vsto") quitRequested.store(true);
   });
   RunWorker();
   EXPECT_TRUE(boxes_->boxes().empty());
@@ -116,7 +116,7 @@ TEST_F(StagedUpdateTest, ALeftoverStagingFolderIsNeverTakenForInstalledFiles) {
   testing_support::WriteFileBytes(dir_ + L".tessaro-staging\\a.dll", a[0].content);
   testing_support::WriteFileBytes(dir_ + L".tessaro-staging\\stray.bin", "left behind");
   window_->OnPaint([this] {
-    if (statusText == "正在检查文件完整性...") {
+    if (Model().statusText == "正在检查文件完整性...") {
       EXPECT_FALSE(StagingFolderExists()) << "removed before the check phase";
     }
   });

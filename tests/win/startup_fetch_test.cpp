@@ -32,14 +32,14 @@ TEST_P(StartupFetchTest, LabelsAndEnablesTheInstallButton) {
 
   testing_support::RunWorkerPumping([] { StartupFetch(nullptr); });
 
-  EXPECT_EQ(installButton->label, c.label);
-  EXPECT_EQ(installButton->state, ui::ElementState::Normal);
+  EXPECT_EQ(Element(core::kInstallButtonId).label, c.label);
+  EXPECT_EQ(Element(core::kInstallButtonId).state, core::ElementState::Normal);
   EXPECT_TRUE(manifestLoaded.load());
   EXPECT_FALSE(startupFetchFailed.load());
-  EXPECT_EQ(manifestText, manifest);
-  EXPECT_EQ(productName, L"办公助手");
-  EXPECT_EQ(offeredVersion, c.offered ? c.offered : "");
-  EXPECT_EQ(versionTag->visible, c.tagVisible);
+  EXPECT_EQ(Model().manifestText, manifest);
+  EXPECT_EQ(Model().productName, L"办公助手");
+  EXPECT_EQ(Model().offeredVersion, c.offered ? c.offered : "");
+  EXPECT_EQ(Element(core::kVersionTagId).visible, c.tagVisible);
   EXPECT_TRUE(boxes_->boxes().empty());
 
   const auto log = FileServer::Log();
@@ -70,8 +70,8 @@ TEST_F(EngineTest, ServerDownShowsOneBoxAndNeverEnablesTheButton) {
   EXPECT_EQ(boxes_->boxes()[0].flags, static_cast<unsigned>(MB_ICONERROR | MB_OK));
   EXPECT_TRUE(startupFetchFailed.load());
   EXPECT_FALSE(manifestLoaded.load());
-  EXPECT_EQ(installButton->state, ui::ElementState::Disabled);
-  EXPECT_EQ(productName, L"Tessaro");
+  EXPECT_EQ(Element(core::kInstallButtonId).state, core::ElementState::Disabled);
+  EXPECT_EQ(Model().productName, L"Tessaro");
 }
 
 TEST_F(EngineTest, NoWindowMeansNoRequest) {

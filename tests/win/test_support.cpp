@@ -4,8 +4,8 @@
 #include "test_support.h"
 
 #include <bcrypt.h>
-#include <wincrypt.h>
 #include <shellapi.h>
+#include <wincrypt.h>
 
 #include <atomic>
 #include <cstdio>
@@ -16,7 +16,10 @@
 
 #include "engine/installer_state.h"
 #include "engine/message_box.h"
-#include "system/text_encoding.h"
+#include "engine/screen.h"
+#include "ui/elements.h"
+#include "ui/window_screen.h"
+#include "win/text_encoding.h"
 
 namespace testing_support {
 namespace {
@@ -36,19 +39,21 @@ LRESULT CALLBACK TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     BeginPaint(window, &ps);
     EndPaint(window, &ps);
     ++paints;
-    engine::StateLock lock(engine::StateMutex());
-    paintedStatus = engine::statusText;
-    paintedProgress = engine::progressBar ? engine::progressBar->progress : -1.0f;
+    paintedStatus = engine::TextsToDraw().statusText;
+    const auto* bar = ui::Find<core::ProgressBarElement>(core::kProgressBarId);
+    paintedProgress = bar != nullptr ? bar->progress : -1.0f;
     if (statusTrail.empty() || statusTrail.back() != paintedStatus) {
       statusTrail.push_back(paintedStatus);
     }
     const int percent = static_cast<int>(paintedProgress * 100.0f + 0.5f);
-    if (engine::progressBar && (progressTrail.empty() || progressTrail.back() != percent)) {
+    if (bar != nullptr && (progressTrail.empty() || progressTrail.back() != percent)) {
       progressTrail.push_back(percent);
     }
     if (paintHook) paintHook();
     return 0;
   }
+  // The engine's screen operations change the window's elements as in the installer.
+  if (message == ui::kScreenMessage) return ui::HandleScreenMessage(window, wParam, lParam);
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
@@ -84,9 +89,11 @@ TestWindow::TestWindow() {
   SetWindowPos(window_, nullptr, 0, 0, 480, 305, SWP_NOZORDER | SWP_NOACTIVATE);
   ShowWindow(window_, SW_SHOWNOACTIVATE);
   engine::mainWindow.store(window_);
+  engine::SetScreen(&ui::WindowScreen());
 }
 
 TestWindow::~TestWindow() {
+  engine::SetScreen(nullptr);
   Destroy();
   paintHook = nullptr;
 }
@@ -295,9 +302,9 @@ std::string Sha256Hex(const std::string& bytes) {
 namespace testing_support {
 
 std::string DummyProgramBytes(DummyProgram kind) {
-  std::string bytes = ReadFileBytes(
-      ProgramDir() + (kind == DummyProgram::Unsigned ? L"\\fake_installer.exe"
-                                                     : L"\\fake_installer_signed.exe"));
+  std::string bytes = ReadFileBytes(ProgramDir() + (kind == DummyProgram::Unsigned
+                                                        ? L"\\fake_installer.exe"
+                                                        : L"\\fake_installer_signed.exe"));
   if (kind == DummyProgram::SignedAltered && bytes.size() > 0x700) bytes[0x700] ^= 0x01;
   return bytes;
 }

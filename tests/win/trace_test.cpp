@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "net/http.h"
-#include "system/registry.h"
-#include "system/text_encoding.h"
+#include "win/registry.h"
+#include "win/text_encoding.h"
 
 namespace {
 
@@ -66,12 +66,12 @@ TEST(TraceTest, AFailingRegistryWriteLeavesALine) {
   TraceCapture capture;
   // A key name over the registry's 255-character limit cannot be created.
   const std::wstring tooLong = L"Software\\TessaroTraceTest\\" + std::wstring(300, L'x');
-  EXPECT_FALSE(sys::CreateKey(HKEY_CURRENT_USER, tooLong));
+  EXPECT_FALSE(win::CreateKey(HKEY_CURRENT_USER, tooLong));
   EXPECT_TRUE(Traced("RegCreateKeyExW HKCU\\Software\\TessaroTraceTest\\xxx")) << AllLines();
   // A value written through a handle opened for reading only.
   HKEY readOnly = nullptr;
   ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software", 0, KEY_READ, &readOnly), ERROR_SUCCESS);
-  EXPECT_FALSE(sys::SetString(readOnly, L"TessaroTraceValue", L"x"));
+  EXPECT_FALSE(win::SetString(readOnly, L"TessaroTraceValue", L"x"));
   RegCloseKey(readOnly);
   EXPECT_TRUE(Traced("RegSetValueExW TessaroTraceValue: error 5 (")) << AllLines();
 }

@@ -5,10 +5,10 @@
 #include <chrono>
 #include <thread>
 
+#include "core/texts.h"
 #include "engine/installer_state.h"
-#include "system/system_texts.h"
-#include "system/text_encoding.h"
 #include "test_support.h"
+#include "win/text_encoding.h"
 
 namespace sys {
 namespace {
@@ -21,14 +21,14 @@ class UninstallEntryTest : public testing::Test {
   void SetUp() override { Clean(); }
   void TearDown() override { Clean(); }
   static void Clean() {
-    DeleteRegistryTree(HKEY_CURRENT_USER, text::kUninstallKey);
-    DeleteRegistryTree(HKEY_CURRENT_USER, text::kLegacyUninstallKey);
+    DeleteRegistryTree(HKEY_CURRENT_USER, core::text::kUninstallKey);
+    DeleteRegistryTree(HKEY_CURRENT_USER, core::text::kLegacyUninstallKey);
   }
   // Stores raw bytes as a REG_SZ value of the record (also without a terminating NUL).
   static void SetRaw(const wchar_t* name, const std::wstring& units) {
     HKEY key = nullptr;
-    RegCreateKeyExW(HKEY_CURRENT_USER, text::kUninstallKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                    nullptr);
+    RegCreateKeyExW(HKEY_CURRENT_USER, core::text::kUninstallKey, 0, nullptr, 0, KEY_WRITE, nullptr,
+                    &key, nullptr);
     RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(units.data()),
                    static_cast<DWORD>(units.size() * sizeof(wchar_t)));
     RegCloseKey(key);
@@ -37,7 +37,7 @@ class UninstallEntryTest : public testing::Test {
 
 TEST_F(UninstallEntryTest, WriteThenReadBack) {
   const std::string dir = "C:\\users\\测试\\AppData\\Roaming\\Veldan\\VERezazi2025\\";
-  WriteUninstallEntry("1.0.0.6", "Tessaro", win::Utf8ToWide(dir));
+  EXPECT_TRUE(WriteUninstallEntry("1.0.0.6", "Tessaro", win::Utf8ToWide(dir)));
   std::string version, location;
   EXPECT_TRUE(ReadInstalledCopy(version, location));
   EXPECT_EQ(version, "1.0.0.6");
@@ -56,14 +56,14 @@ TEST_F(UninstallEntryTest, WriteThenReadBack) {
   for (const Expected& e : strings) {
     DWORD type = 0, dword = 0, size = 0;
     std::wstring text;
-    ASSERT_TRUE(ReadRegistryValue(HKEY_CURRENT_USER, text::kUninstallKey, 0, e.name, type, text,
-                                  dword, size));
+    ASSERT_TRUE(ReadRegistryValue(HKEY_CURRENT_USER, core::text::kUninstallKey, 0, e.name, type,
+                                  text, dword, size));
     EXPECT_EQ(text, e.text + L'\0') << win::WideToUtf8(e.name);
   }
   DWORD type = 0, dword = 0, size = 0;
   std::wstring text;
-  ASSERT_TRUE(ReadRegistryValue(HKEY_CURRENT_USER, text::kUninstallKey, 0, L"EstimatedSize", type,
-                                text, dword, size));
+  ASSERT_TRUE(ReadRegistryValue(HKEY_CURRENT_USER, core::text::kUninstallKey, 0, L"EstimatedSize",
+                                type, text, dword, size));
   EXPECT_EQ(dword, 28045u);
 
   // A second install overwrites the record.
@@ -120,8 +120,8 @@ std::wstring PlantLegacyRecord(const std::wstring& dir, const std::wstring& loca
   testing_support::WriteFileBytes(
       dir + L"\\_uninstall.bat", "@echo off\r\necho done> \"" + win::WideToUtf8(marker) + "\"\r\n");
   HKEY key = nullptr;
-  RegCreateKeyExW(HKEY_CURRENT_USER, text::kLegacyUninstallKey, 0, nullptr, 0, KEY_WRITE, nullptr,
-                  &key, nullptr);
+  RegCreateKeyExW(HKEY_CURRENT_USER, core::text::kLegacyUninstallKey, 0, nullptr, 0, KEY_WRITE,
+                  nullptr, &key, nullptr);
   RegSetValueExW(key, L"InstallLocation", 0, REG_SZ,
                  reinterpret_cast<const BYTE*>(location.c_str()),
                  static_cast<DWORD>((location.size() + 1) * sizeof(wchar_t)));
@@ -167,12 +167,12 @@ TEST(LegacyLocationTest, OnlyADriveAbsoluteExistingDirectoryWithItsBackslash) {
     std::wstring location;
     bool accepted;
   } rows[] = {{dir + L"\\", true},
-              {dir, false},                      // no trailing backslash
-              {dir + L"\\missing\\", false},     // no such directory
-              {dir + L"\\file\\", false},        // a file
-              {L"legacy\\", false},              // relative
-              {L"\\windows\\", false},           // relative to the current drive
-              {L"C:windows\\", false},           // relative to drive C's current directory
+              {dir, false},                     // no trailing backslash
+              {dir + L"\\missing\\", false},    // no such directory
+              {dir + L"\\file\\", false},       // a file
+              {L"legacy\\", false},             // relative
+              {L"\\windows\\", false},          // relative to the current drive
+              {L"C:windows\\", false},          // relative to drive C's current directory
               {L"\\\\server\\share\\", false},  // a network share
               {L"", false}};
   for (const Row& r : rows) {

@@ -13,7 +13,7 @@
 
 #include "net/http.h"
 #include "system/file_tree.h"
-#include "system/text_encoding.h"
+#include "win/text_encoding.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {

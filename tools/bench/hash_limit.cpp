@@ -1,6 +1,8 @@
 // The limit of the mandated hashing API under Wine: every file under a folder digested with the
 // installer's own ComputeFileSha256 (same CryptoAPI calls), timed inside the process so that
-// Wine's process start is not counted. Usage: hash_limit DIR -> "files<TAB>seconds"
+// Wine's process start is not counted. The installer's copy of its manifest is not a product
+// file: its check phase does not digest it, and neither does this. Usage: hash_limit DIR ->
+// "files<TAB>seconds"
 #include <windows.h>
 
 #include <chrono>
@@ -8,9 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "core/manifest.h"
 #include "net/sha256.h"
-#include "system/handles.h"
-#include "system/text_encoding.h"
+#include "win/handles.h"
+#include "win/text_encoding.h"
 
 namespace {
 
@@ -20,7 +23,9 @@ void CollectFiles(const std::wstring& dir, std::vector<std::wstring>& files) {
   if (!find) return;
   do {
     const std::wstring name = found.cFileName;
-    if (name == L"." || name == L"..") continue;
+    if (name == L"." || name == L".." || name == win::Utf8ToWide(core::kInstalledManifestFile)) {
+      continue;
+    }
     if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       CollectFiles(dir + L"\\" + name, files);
     } else {

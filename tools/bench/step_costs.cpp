@@ -16,12 +16,12 @@
 #include <functional>
 #include <string>
 
+#include "core/layout.h"
+#include "core/texts.h"
 #include "net/http.h"
 #include "net/sha256.h"
-#include "system/handles.h"
-#include "system/text_encoding.h"
-#include "ui/layout.h"
-#include "ui/ui_texts.h"
+#include "win/handles.h"
+#include "win/text_encoding.h"
 
 namespace {
 
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
            PathFileExistsW(target.c_str());
          }));
 
-  const HWND window = FindWindowA(ui::text::kWindowClass, nullptr);
+  const HWND window = FindWindowA(core::text::kWindowClass, nullptr);
   if (window != nullptr) {
     Report("message round trip to the window",
            MillisecondsPerCall(repeats, [&] { SendMessageW(window, WM_NULL, 0, 0); }));
@@ -102,8 +102,8 @@ int main(int argc, char** argv) {
            }));
     // What a status text invalidates: the status line (at 96 dpi), as the worker's
     // notification does.
-    const ui::WindowLayout l = ui::ComputeLayout(1.0f);
-    const RECT line{1, ui::Scaled(1.0f, 253), l.width - 1, ui::Scaled(1.0f, 277)};
+    const core::WindowLayout l = core::ComputeLayout(1.0f);
+    const RECT line{1, core::Scaled(1.0f, 253), l.width - 1, core::Scaled(1.0f, 277)};
     Report("synchronous repaint of the status line", MillisecondsPerCall(repeats, [&] {
              InvalidateRect(window, &line, FALSE);
              SendMessageW(window, WM_PAINT, 0, 0);

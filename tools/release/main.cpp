@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/manifest_signature.h"
+#include "core/manifest_signature.h"
 #include "tools/release/platform.h"
 #include "tools/release/release_manifest.h"
 
@@ -91,7 +91,7 @@ int Make(const fs::path& dir, std::map<std::string, std::string>& options) {
       std::cerr << "tessaro-release: --expires takes a number of days\n";
       return 2;
     }
-    make.expires = engine::FormatIsoDate(engine::DateFromDays(TodayDays() + std::stol(days)));
+    make.expires = core::FormatIsoDate(core::DateFromDays(TodayDays() + std::stol(days)));
   }
   std::vector<release::ReleaseFile> files;
   std::error_code error;
@@ -128,14 +128,14 @@ int Check(const fs::path& file, std::map<std::string, std::string>& options) {
   release::CheckOptions check;
   if (options.count("--installed")) check.installedVersion = options["--installed"];
   check.host = options["--host"];
-  check.today = engine::DateFromDays(TodayDays());
+  check.today = core::DateFromDays(TodayDays());
   check.signedRelease = options.count("--key") > 0;
   release::Report report = release::CheckManifest(*text, check);
   if (check.signedRelease) {
     // The signature beside the file, checked as the installer built with this key will.
     const fs::path signature = release::PathFromArgument((file.string() + ".sig").c_str());
     const std::optional<std::string> sig = ReadAll(signature);
-    const auto bytes = sig ? engine::ParseManifestSignature(*sig) : std::nullopt;
+    const auto bytes = sig ? core::ParseManifestSignature(*sig) : std::nullopt;
     const std::string problem =
         !sig     ? "no " + signature.string() + " beside it"
         : !bytes ? signature.string() + " is not a signature file"
@@ -145,7 +145,7 @@ int Check(const fs::path& file, std::map<std::string, std::string>& options) {
   }
 
   std::size_t index = 0;
-  for (const engine::FileEntry& entry : report.entries) {
+  for (const core::FileEntry& entry : report.entries) {
     ++index;
     std::string relative = entry.path;
     for (char& c : relative) {
@@ -155,7 +155,7 @@ int Check(const fs::path& file, std::map<std::string, std::string>& options) {
       const std::string digest = release::FileSha256(fs::path(options["--files"]) / relative);
       if (digest.empty()) {
         report.errors.push_back(entry.path + ": missing in " + options["--files"]);
-      } else if (!engine::HashesMatch(digest, entry.hash)) {
+      } else if (!core::HashesMatch(digest, entry.hash)) {
         report.errors.push_back(entry.path + ": the local file's hash differs from the manifest");
       }
     }
@@ -165,7 +165,7 @@ int Check(const fs::path& file, std::map<std::string, std::string>& options) {
       const release::Fetched fetched = release::FetchSha256(entry.url);
       if (!fetched.error.empty()) {
         report.errors.push_back(entry.path + ": " + entry.url + ": " + fetched.error);
-      } else if (!engine::HashesMatch(fetched.sha256, entry.hash)) {
+      } else if (!core::HashesMatch(fetched.sha256, entry.hash)) {
         report.errors.push_back(entry.path + ": the served file's hash differs from the manifest");
       }
     }
@@ -180,7 +180,7 @@ int Check(const fs::path& file, std::map<std::string, std::string>& options) {
             << "command:     " << report.command << "\n"
             << "expires:     " << (report.expires.empty() ? "(none)" : report.expires) << "\n"
             << "files (" << report.entries.size() << "):\n";
-  for (const engine::FileEntry& entry : report.entries) {
+  for (const core::FileEntry& entry : report.entries) {
     std::cout << "  entry\t" << entry.path << "\t" << entry.hash << "\t" << entry.url << "\n";
   }
   for (const std::string& warning : report.warnings) std::cout << "warning: " << warning << "\n";
@@ -212,14 +212,14 @@ int Sign(const fs::path& file, const std::string& key) {
     std::cerr << "tessaro-release: " << made.error << "\n";
     return 2;
   }
-  std::cout << engine::FormatManifestSignature(made.signature);
+  std::cout << core::FormatManifestSignature(made.signature);
   return 0;
 }
 
 int Verify(const fs::path& file, const fs::path& signature, const std::string& key) {
   const std::optional<std::string> text = ReadAll(file);
   const std::optional<std::string> sig = ReadAll(signature);
-  const auto bytes = sig ? engine::ParseManifestSignature(*sig) : std::nullopt;
+  const auto bytes = sig ? core::ParseManifestSignature(*sig) : std::nullopt;
   const std::string problem =
       !text    ? "cannot read " + file.string()
       : !sig   ? "cannot read " + signature.string()

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <memory>
 
-#include "net/url_template.h"
+#include "core/url_template.h"
 #include "tools/release/platform.h"
 
 namespace release {
@@ -55,7 +55,7 @@ Fetched FetchSha256(const std::string& url) {
     fetched.error = "only http:// URLs can be fetched here (use the Windows build for https)";
     return fetched;
   }
-  const std::string rest = net::PercentEncodeForRequest(url).substr(7);  // UTF-8 on the wire
+  const std::string rest = core::PercentEncodeForRequest(url).substr(7);  // UTF-8 on the wire
   const std::size_t slash = rest.find('/');
   const std::string hostPort = rest.substr(0, slash);
   const std::string target = slash == std::string::npos ? "/" : rest.substr(slash);

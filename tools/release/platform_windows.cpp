@@ -3,8 +3,8 @@
 
 #include "net/http.h"
 #include "net/sha256.h"
-#include "system/text_encoding.h"
 #include "tools/release/platform.h"
+#include "win/text_encoding.h"
 
 namespace release {
 

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <set>
 
-#include "net/version.h"
+#include "core/version.h"
 
 namespace release {
 namespace {
@@ -63,7 +63,7 @@ std::vector<std::pair<std::size_t, std::size_t>> StringSpans(std::string_view te
 }
 
 void CheckTopKeys(std::string_view text, Report& report) {
-  const auto objects = engine::FileObjects(text);
+  const auto objects = core::FileObjects(text);
   for (const char* key : kTopKeys) {
     const std::string pattern = std::string("\"") + key + "\"";
     const std::size_t at = text.find(pattern);
@@ -120,7 +120,7 @@ MadeManifest MakeManifest(const MakeOptions& options, std::vector<ReleaseFile> f
       return made;
     }
   }
-  if (!options.expires.empty() && !engine::ParseIsoDate(options.expires)) {
+  if (!options.expires.empty() && !core::ParseIsoDate(options.expires)) {
     made.error = "\"Expires\" must be a date written YYYY-MM-DD";
     return made;
   }
@@ -136,7 +136,7 @@ MadeManifest MakeManifest(const MakeOptions& options, std::vector<ReleaseFile> f
     std::replace(windowsPath.begin(), windowsPath.end(), '/', '\\');
     std::string problem = Misread(file.path);
     if (problem.empty() && file.path.find('\\') != std::string::npos) problem = "a backslash";
-    if (problem.empty() && !engine::IsInstallRelativePath(windowsPath)) {
+    if (problem.empty() && !core::IsInstallRelativePath(windowsPath)) {
       problem = "a form that leaves the install directory";
     }
     if (!problem.empty()) {
@@ -160,41 +160,40 @@ MadeManifest MakeManifest(const MakeOptions& options, std::vector<ReleaseFile> f
 Report CheckManifest(std::string_view text, const CheckOptions& options) {
   Report report;
   const std::string_view host =
-      options.host.empty() ? net::FileServerBaseUrl() : std::string_view(options.host);
-  report.productName = engine::ManifestValue(text, "AppName");
-  report.description = engine::ManifestValue(text, "AppDes");
-  report.version = engine::ManifestValue(text, "Vison");
+      options.host.empty() ? core::FileServerBaseUrl() : std::string_view(options.host);
+  report.productName = core::ManifestValue(text, "AppName");
+  report.description = core::ManifestValue(text, "AppDes");
+  report.version = core::ManifestValue(text, "Vison");
   if (report.productName.empty()) report.productName = "Tessaro (default)";
   if (report.description.empty()) report.description = "让办公更简单 (default)";
-  report.vstoUrl =
-      net::ExpandUrlTemplate(engine::ManifestValue(text, "VSTO"), report.version, host);
-  report.command = engine::ManifestValue(text, "Cmd");
+  report.vstoUrl = core::ExpandUrlTemplate(core::ManifestValue(text, "VSTO"), report.version, host);
+  report.command = core::ManifestValue(text, "Cmd");
   if (!options.installedVersion) {
     report.buttonLabel = "立即安装";
   } else {
     const bool newer = !report.version.empty() &&
-                       net::CompareVersions(report.version, *options.installedVersion) > 0;
+                       core::CompareVersions(report.version, *options.installedVersion) > 0;
     report.buttonLabel = newer ? "一键更新" : "覆盖安装";
   }
   if (report.version.empty())
     report.warnings.push_back("no \"Vison\": the version tag stays hidden");
-  report.expires = engine::ManifestValue(text, "Expires");
-  switch (engine::ManifestFreshness(text, options.today)) {
-    case engine::Freshness::NoDate:
+  report.expires = core::ManifestValue(text, "Expires");
+  switch (core::ManifestFreshness(text, options.today)) {
+    case core::Freshness::NoDate:
       report.warnings.push_back("no \"Expires\": a signed copy stays valid for ever");
       break;
-    case engine::Freshness::UnreadableDate:
+    case core::Freshness::UnreadableDate:
       report.errors.push_back(
           "\"Expires\" is not a date written YYYY-MM-DD: a build with a "
           "manifest key refuses this manifest");
       break;
-    case engine::Freshness::Expired:
-    case engine::Freshness::Current:
+    case core::Freshness::Expired:
+    case core::Freshness::Current:
       // The installer allows one day past the date (time zones); say so on that day.
-      if (engine::DaysSinceEpoch(*engine::ParseIsoDate(report.expires)) <
-          engine::DaysSinceEpoch(options.today)) {
+      if (core::DaysSinceEpoch(*core::ParseIsoDate(report.expires)) <
+          core::DaysSinceEpoch(options.today)) {
         const bool refused =
-            engine::ManifestFreshness(text, options.today) == engine::Freshness::Expired;
+            core::ManifestFreshness(text, options.today) == core::Freshness::Expired;
         report.warnings.push_back("\"Expires\" " + report.expires +
                                   " has passed: a build with a manifest key refuses this "
                                   "manifest" +
@@ -205,24 +204,23 @@ Report CheckManifest(std::string_view text, const CheckOptions& options) {
 
   std::set<std::string> seen;
   int index = 0;
-  for (const std::string_view object : engine::FileObjects(text)) {
+  for (const std::string_view object : core::FileObjects(text)) {
     ++index;
-    engine::FileEntry entry;
-    const engine::EntryProblem problem =
-        engine::ReadFileObject(object, report.version, entry, host);
+    core::FileEntry entry;
+    const core::EntryProblem problem = core::ReadFileObject(object, report.version, entry, host);
     const std::string name = "file object " + std::to_string(index) +
                              (entry.path.empty() ? "" : " (" + entry.path + ")");
     switch (problem) {
-      case engine::EntryProblem::NoUrl:
+      case core::EntryProblem::NoUrl:
         report.warnings.push_back(name + " is skipped: no \"url\"");
         continue;
-      case engine::EntryProblem::NoPath:
+      case core::EntryProblem::NoPath:
         report.warnings.push_back(name + " is skipped: no \"path\"");
         continue;
-      case engine::EntryProblem::UnsafePath:
+      case core::EntryProblem::UnsafePath:
         report.warnings.push_back(name + " is skipped: its path leaves the install directory");
         continue;
-      case engine::EntryProblem::None:
+      case core::EntryProblem::None:
         break;
     }
     if (entry.hash.empty() && options.signedRelease) {

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/manifest.h"
-#include "engine/manifest_signature.h"
+#include "core/manifest.h"
+#include "core/manifest_signature.h"
 
 namespace release {
 
@@ -37,7 +37,7 @@ MadeManifest MakeManifest(const MakeOptions& options, std::vector<ReleaseFile> f
 struct CheckOptions {
   std::optional<std::string> installedVersion;  // the button label for this installed copy
   std::string host;                             // "[host]"; empty: the installer's own
-  engine::Date today;                           // UTC, for the "Expires" date
+  core::Date today;                             // UTC, for the "Expires" date
   bool signedRelease = false;  // checked for a build with a manifest key: every file hashed
 };
 
@@ -49,7 +49,7 @@ struct Report {
   std::string vstoUrl;
   std::string command;
   std::string expires;
-  std::vector<engine::FileEntry> entries;
+  std::vector<core::FileEntry> entries;
   std::vector<std::string> warnings;
   std::vector<std::string> errors;
 };

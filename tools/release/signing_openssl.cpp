@@ -10,13 +10,13 @@
 #include <cstdio>
 #include <memory>
 
-#include "engine/manifest_signature.h"
+#include "core/manifest_signature.h"
 #include "tools/release/platform.h"
 
 namespace release {
 namespace {
 
-constexpr int kKeyBits = static_cast<int>(engine::kSignatureBytes * 8);
+constexpr int kKeyBits = static_cast<int>(core::kSignatureBytes * 8);
 
 using Key = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
 using DigestContext = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;

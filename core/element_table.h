@@ -1,0 +1,52 @@
+// The eight elements of the window as data: class, id, texts and initial flags, in creation
+// order (which is also paint and hit-test order).
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "core/texts.h"
+#include "core/ui_element.h"
+
+namespace core {
+
+enum class ElementKind {
+  CloseButton,
+  PrimaryButton,
+  LinkButton,
+  Checkbox,
+  ProgressBar,
+  VersionTag
+};
+
+struct ElementRow {
+  const char* name;
+  ElementKind kind;
+  std::int32_t id;
+  const char* label;
+  const char* prefixText;
+  const char* linkText;
+  ElementState state;
+  bool visible;
+  bool checked;
+};
+
+inline constexpr std::array<ElementRow, 8> kElementTable = {{
+    {"closeButton", ElementKind::CloseButton, kCloseButtonId, "", "", "", ElementState::Normal,
+     true, false},
+    {"installButton", ElementKind::PrimaryButton, kInstallButtonId, text::kInstallNow, "", "",
+     ElementState::Disabled, true, false},
+    {"agreementCheckbox", ElementKind::Checkbox, kAgreementCheckboxId, text::kAgreementLabel,
+     text::kAgreementPrefix, text::kAgreementLink, ElementState::Normal, true, true},
+    {"changeDirButton", ElementKind::LinkButton, kChangeDirButtonId, text::kChangeDir, "", "",
+     ElementState::Normal, false, false},
+    {"advancedButton", ElementKind::LinkButton, kAdvancedButtonId, text::kAdvanced, "", "",
+     ElementState::Normal, true, false},
+    {"enterOfficeButton", ElementKind::PrimaryButton, kEnterOfficeButtonId, text::kEnterOffice, "",
+     "", ElementState::Normal, false, false},
+    {"progressBar", ElementKind::ProgressBar, kProgressBarId, "", "", "", ElementState::Normal,
+     false, false},
+    {"versionTag", ElementKind::VersionTag, kVersionTagId, "", "", "", ElementState::Normal, false,
+     false},
+}};
+
+}  // namespace core

@@ -1,0 +1,70 @@
+// The install manifest (install.json) as the installer reads it: a small extractor, not a
+// JSON parser. Every lookup scans the raw text again and takes the first occurrence.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/url_template.h"
+
+namespace core {
+
+// One accepted file object of the manifest.
+struct FileEntry {
+  std::string url;   // expanded download URL, never empty
+  std::string path;  // relative path with "\" separators, never empty, stays inside the dir
+  std::string hash;  // expected SHA-256 as written (either case), may be empty
+};
+
+// Value of the first "key" anywhere in text, quoted values unescaped, unquoted values as
+// their literal characters; empty when missing or malformed.
+std::string ManifestValue(std::string_view text, std::string_view key);
+
+// Resolves the backslash escapes of a quoted value's body; "\u" escapes are dropped.
+std::string UnescapeJsonText(std::string_view raw);
+
+// The folder inside the install directory where a run's downloads wait until the download
+// phase has completed; only then do they replace their targets.
+inline constexpr char kStagingFolder[] = ".tessaro-staging";
+
+// The copy of the last installed manifest that the installer keeps in the install directory; the
+// uninstaller reads the product's file list from it.
+inline constexpr char kInstalledManifestFile[] = ".tessaro-installed.json";
+
+// True when a manifest path (already with "\" separators) names a place inside the install
+// directory: not empty, not rooted or UNC, no drive or stream ":", no ".." component, and not
+// the staging folder or the manifest copy (which belong to the installer, never to the
+// product).
+bool IsInstallRelativePath(std::string_view path);
+
+// True when the path's first named component is the staging folder (ASCII case ignored, and
+// trailing dots and blanks, as Windows ignores them).
+bool IsInStagingFolder(std::string_view path);
+
+// True when a digest equals a manifest "hash", ignoring ASCII letter case; an empty digest
+// matches only an empty hash.
+bool HashesMatch(std::string_view digest, std::string_view expected);
+
+// The hash of the last entry for relativePath, the one whose download lands last ("/" or "\"
+// separators, ASCII case ignored as Windows compares names); empty when no entry names that
+// path or that entry has none.
+std::string ManifestHashFor(const std::vector<FileEntry>& files, std::string_view relativePath);
+
+// The object texts of the "Files" (else "files") array as the installer walks it: braces are
+// counted without regard to quotes, the walk stops at the array's "]" or an unbalanced object.
+std::vector<std::string_view> FileObjects(std::string_view text);
+
+// Why a file object is not installed.
+enum class EntryProblem { None, NoUrl, NoPath, UnsafePath };
+
+// The entry of one file object (url expanded with version, "/" in the path made "").
+EntryProblem ReadFileObject(std::string_view object, std::string_view version, FileEntry& entry,
+                            std::string_view baseUrl = core::FileServerBaseUrl());
+
+// The accepted entries of the "Files" (else "files") array in manifest order; objects without
+// url or with a missing or unsafe path are skipped, and with hashRequired (a signed manifest,
+// whose hashes are what make its files trusted) so are objects without a hash.
+std::vector<FileEntry> ParseFileList(std::string_view text, std::string_view version,
+                                     bool hashRequired = false);
+
+}  // namespace core

@@ -1,0 +1,101 @@
+// The drawn elements of the installer window: no child windows, no common controls.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Gdiplus {
+class Graphics;
+}
+
+namespace core {
+
+enum class ElementState : std::int32_t { Normal = 0, Hover = 1, Pressed = 2, Disabled = 3 };
+
+// Element ids; the window's commands are keyed on them.
+inline constexpr std::int32_t kInstallButtonId = 1;
+inline constexpr std::int32_t kChangeDirButtonId = 2;
+inline constexpr std::int32_t kCloseButtonId = 3;
+inline constexpr std::int32_t kProgressBarId = 4;
+inline constexpr std::int32_t kEnterOfficeButtonId = 5;
+inline constexpr std::int32_t kAdvancedButtonId = 6;
+inline constexpr std::int32_t kAgreementCheckboxId = 7;
+inline constexpr std::int32_t kVersionTagId = 10;
+
+// Client rectangle in device pixels; half-open on the right and bottom.
+struct Bounds {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  bool Contains(std::int32_t px, std::int32_t py) const {
+    return x <= px && px < x + width && y <= py && py < y + height;
+  }
+};
+
+class UiElement {
+ public:
+  UiElement() = default;
+  UiElement(const UiElement&) = delete;
+  UiElement& operator=(const UiElement&) = delete;
+  virtual ~UiElement() = default;
+
+  // Draws the element at its bounds into the window's off-screen buffer; nothing when hidden.
+  virtual void Draw(Gdiplus::Graphics& graphics) = 0;
+
+  std::int32_t id = 0;
+  Bounds bounds;
+  ElementState state = ElementState::Normal;
+  bool visible = false;
+  std::string label;  // UTF-8
+};
+
+class ButtonElement : public UiElement {
+ public:
+  ButtonElement(std::int32_t buttonId, bool isPrimary, std::string_view text) {
+    id = buttonId;
+    primary = isPrimary;
+    label = std::string(text);
+    visible = true;
+  }
+  void Draw(Gdiplus::Graphics& graphics) override;
+  bool primary = false;  // filled green button, else a text-only link
+};
+
+class CheckboxElement : public UiElement {
+ public:
+  void Draw(Gdiplus::Graphics& graphics) override;
+  // True when (px, py) lies on the underlined link text; measures like Draw does.
+  bool HitTestLink(std::int32_t px, std::int32_t py, Gdiplus::Graphics* graphics) const;
+  bool checked = false;
+  std::string linkText;
+  std::string prefixText;
+};
+
+class CloseButtonElement : public UiElement {
+ public:
+  void Draw(Gdiplus::Graphics& graphics) override;
+};
+
+class ProgressBarElement : public UiElement {
+ public:
+  void Draw(Gdiplus::Graphics& graphics) override;
+  float progress = 0.0f;  // fraction 0..1
+};
+
+// Shows the offered version; its bounds follow the text and are set at every draw.
+class VersionTagElement : public UiElement {
+ public:
+  void Draw(Gdiplus::Graphics& graphics) override;
+  // The label is the offered version; green when it is newer than the installed one (or there
+  // is none), grey otherwise. Both are set from the model before each draw.
+  std::string installedVersion;
+};
+
+// First visible element, in list order, whose bounds contain the point; null when none.
+UiElement* ElementAt(const std::vector<std::unique_ptr<UiElement>>& elements, std::int32_t x,
+                     std::int32_t y);
+
+}  // namespace core

@@ -1,0 +1,151 @@
+// Owning types for Win32 handles: each releases its handle on every path, copying is
+// forbidden, moving is allowed. One line per kind.
+#pragma once
+#include <windows.h>
+
+#include <shlobj.h>
+#include <wincrypt.h>
+#include <wininet.h>
+
+#include <utility>
+
+namespace win {
+
+template <typename T, auto Close, auto Invalid>
+class UniqueHandle {
+ public:
+  UniqueHandle() = default;
+  explicit UniqueHandle(T value) : value_(value) {}
+  UniqueHandle(const UniqueHandle&) = delete;
+  UniqueHandle& operator=(const UniqueHandle&) = delete;
+  UniqueHandle(UniqueHandle&& other) noexcept : value_(std::exchange(other.value_, Empty())) {}
+  UniqueHandle& operator=(UniqueHandle&& other) noexcept {
+    if (this != &other) reset(std::exchange(other.value_, Empty()));
+    return *this;
+  }
+  ~UniqueHandle() { reset(); }
+
+  T get() const { return value_; }
+  T* put() {  // for out-parameters: releases what is held first
+    reset();
+    return &value_;
+  }
+  explicit operator bool() const { return value_ != Empty(); }
+  // Keeps the thread's last error: a handle closed on a failure path must not hide why.
+  void reset(T value = Empty()) {
+    if (value_ != Empty()) {
+      const DWORD error = GetLastError();
+      Close(value_);
+      SetLastError(error);
+    }
+    value_ = value;
+  }
+  T release() { return std::exchange(value_, Empty()); }
+
+ private:
+  static T Empty() { return (T)(INT_PTR)Invalid; }  // pointer or integer handle kinds
+  T value_ = Empty();
+};
+
+inline void CloseRegKey(HKEY key) { RegCloseKey(key); }
+inline void CloseInternet(HINTERNET h) { InternetCloseHandle(h); }
+inline void ReleaseCryptProvider(HCRYPTPROV p) { CryptReleaseContext(p, 0); }
+inline void DestroyCryptHash(HCRYPTHASH h) { CryptDestroyHash(h); }
+inline void DestroyCryptKey(HCRYPTKEY k) { CryptDestroyKey(k); }
+inline void CloseFind(HANDLE h) { FindClose(h); }
+inline void CloseWinHandle(HANDLE h) { CloseHandle(h); }
+inline void FreeLocal(PSECURITY_DESCRIPTOR p) { LocalFree(p); }
+inline void FreeSidPtr(PSID sid) { FreeSid(sid); }
+inline void FreeTaskMem(LPITEMIDLIST p) { CoTaskMemFree(p); }
+inline void DeleteGdiDc(HDC dc) { DeleteDC(dc); }
+inline void DeleteGdiBitmap(HBITMAP b) { DeleteObject(b); }
+
+using RegKey = UniqueHandle<HKEY, CloseRegKey, 0>;                        // empty: null
+using InternetHandle = UniqueHandle<HINTERNET, CloseInternet, 0>;         // empty: null
+using CryptProvider = UniqueHandle<HCRYPTPROV, ReleaseCryptProvider, 0>;  // empty: 0
+using CryptHash = UniqueHandle<HCRYPTHASH, DestroyCryptHash, 0>;          // empty: 0
+using CryptKey = UniqueHandle<HCRYPTKEY, DestroyCryptKey, 0>;             // empty: 0
+using FindHandle = UniqueHandle<HANDLE, CloseFind, -1>;        // empty: INVALID_HANDLE_VALUE
+using FileHandle = UniqueHandle<HANDLE, CloseWinHandle, -1>;   // empty: INVALID_HANDLE_VALUE
+using KernelHandle = UniqueHandle<HANDLE, CloseWinHandle, 0>;  // processes, tokens: null
+using LocalMemory = UniqueHandle<PSECURITY_DESCRIPTOR, FreeLocal, 0>;
+using Sid = UniqueHandle<PSID, FreeSidPtr, 0>;
+using ItemIdList = UniqueHandle<LPITEMIDLIST, FreeTaskMem, 0>;
+using MemoryDc = UniqueHandle<HDC, DeleteGdiDc, 0>;
+using GdiBitmap = UniqueHandle<HBITMAP, DeleteGdiBitmap, 0>;
+
+// A window's device context (the screen's for a null window) from GetDC to ReleaseDC.
+class WindowDc {
+ public:
+  explicit WindowDc(HWND window) : window_(window), dc_(GetDC(window)) {}
+  WindowDc(const WindowDc&) = delete;
+  WindowDc& operator=(const WindowDc&) = delete;
+  ~WindowDc() {
+    if (dc_ != nullptr) ReleaseDC(window_, dc_);
+  }
+  HDC get() const { return dc_; }
+
+ private:
+  HWND window_;
+  HDC dc_;
+};
+
+// One BeginPaint/EndPaint pair: the invalid area (rcPaint) and the DC to draw it into.
+class PaintScope {
+ public:
+  explicit PaintScope(HWND window) : window_(window) { dc_ = BeginPaint(window, &paint_); }
+  PaintScope(const PaintScope&) = delete;
+  PaintScope& operator=(const PaintScope&) = delete;
+  ~PaintScope() { EndPaint(window_, &paint_); }
+  HDC dc() const { return dc_; }
+  const RECT& area() const { return paint_.rcPaint; }
+
+ private:
+  HWND window_;
+  PAINTSTRUCT paint_{};
+  HDC dc_ = nullptr;
+};
+
+// One OleInitialize/OleUninitialize pair (what the shell's new-style dialogs need on a thread).
+class ScopedOle {
+ public:
+  ScopedOle() : initialised_(SUCCEEDED(OleInitialize(nullptr))) {}
+  ScopedOle(const ScopedOle&) = delete;
+  ScopedOle& operator=(const ScopedOle&) = delete;
+  ~ScopedOle() {
+    if (initialised_) OleUninitialize();
+  }
+
+ private:
+  bool initialised_;
+};
+
+// One CoInitialize/CoUninitialize pair for the scope that holds it.
+class ScopedCom {
+ public:
+  ScopedCom() { CoInitialize(nullptr); }
+  ScopedCom(const ScopedCom&) = delete;
+  ScopedCom& operator=(const ScopedCom&) = delete;
+  ~ScopedCom() { CoUninitialize(); }
+};
+
+// COM interface pointer released when the scope ends.
+template <typename T>
+class ComPtr {
+ public:
+  ComPtr() = default;
+  ComPtr(const ComPtr&) = delete;
+  ComPtr& operator=(const ComPtr&) = delete;
+  ~ComPtr() {
+    if (ptr_) ptr_->Release();
+  }
+  T* get() const { return ptr_; }
+  T* operator->() const { return ptr_; }
+  void** put() { return reinterpret_cast<void**>(&ptr_); }
+  explicit operator bool() const { return ptr_ != nullptr; }
+
+ private:
+  T* ptr_ = nullptr;
+};
+
+}  // namespace win

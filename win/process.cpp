@@ -1,0 +1,32 @@
+#include "win/process.h"
+
+#include <shellapi.h>
+
+#include "win/trace.h"
+
+namespace win {
+
+KernelHandle StartProgram(const ProgramStart& start) {
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof info;  // 60 bytes on this 32-bit build
+  info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC;
+  info.lpVerb = start.verb;
+  info.lpFile = start.file.c_str();
+  info.lpParameters = start.parameters;
+  info.lpDirectory = start.directory;
+  info.nShow = start.show;
+  if (!ShellExecuteExW(&info)) {
+    TraceFailure(L"ShellExecuteExW", start.file, GetLastError());
+    return {};
+  }
+  return KernelHandle(info.hProcess);  // null when the shell handed the file to a running one
+}
+
+std::optional<DWORD> WaitForExit(HANDLE process, DWORD timeoutMs) {
+  if (WaitForSingleObject(process, timeoutMs) != WAIT_OBJECT_0) return std::nullopt;
+  DWORD code = 0;
+  if (!GetExitCodeProcess(process, &code)) return std::nullopt;
+  return code;
+}
+
+}  // namespace win

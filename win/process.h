@@ -1,0 +1,28 @@
+// The one way the installer starts a program and waits for it (ShellExecuteExW, so that a
+// "runas" start asks for elevation like Explorer does).
+#pragma once
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+#include "win/handles.h"
+
+namespace win {
+
+struct ProgramStart {
+  std::wstring file;              // full path
+  const wchar_t* verb = L"open";  // or "runas"
+  const wchar_t* parameters = nullptr;
+  const wchar_t* directory = nullptr;  // working folder; null: the installer's
+  int show = SW_SHOWNORMAL;
+};
+
+// The started process, or an empty handle when it did not start (the reason is traced).
+KernelHandle StartProgram(const ProgramStart& start);
+
+// Its exit code once it has ended within timeoutMs (INFINITE: however long it takes);
+// nothing when it is still running or its code cannot be read.
+std::optional<DWORD> WaitForExit(HANDLE process, DWORD timeoutMs);
+
+}  // namespace win

@@ -1,0 +1,80 @@
+#include "win/registry.h"
+
+#include <cwchar>
+
+#include "win/trace.h"
+
+namespace win {
+
+std::wstring KeyName(HKEY root, const std::wstring& path) {
+  return (root == HKEY_LOCAL_MACHINE ? L"HKLM\\" : L"HKCU\\") + path;
+}
+
+bool IsMissing(LSTATUS status) {
+  return status == ERROR_FILE_NOT_FOUND || status == ERROR_PATH_NOT_FOUND;
+}
+
+RegKey OpenKey(HKEY root, const std::wstring& path, REGSAM access, LSTATUS* status) {
+  RegKey key;
+  const LSTATUS opened = RegOpenKeyExW(root, path.c_str(), 0, access, key.put());
+  if (opened != ERROR_SUCCESS) key.release();  // nothing to close on failure
+  if (status != nullptr) *status = opened;
+  return key;
+}
+
+RegKey CreateKey(HKEY root, const std::wstring& path, REGSAM view) {
+  RegKey key;
+  const LSTATUS status = RegCreateKeyExW(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                         KEY_WRITE | view, nullptr, key.put(), nullptr);
+  if (status != ERROR_SUCCESS) {
+    key.release();
+    TraceFailure(L"RegCreateKeyExW", KeyName(root, path), status);
+  }
+  return key;
+}
+
+namespace {
+
+bool Set(HKEY key, const std::wstring& name, DWORD type, const void* data, DWORD size) {
+  const LSTATUS status =
+      RegSetValueExW(key, name.c_str(), 0, type, static_cast<const BYTE*>(data), size);
+  if (status != ERROR_SUCCESS) TraceFailure(L"RegSetValueExW", name, status);
+  return status == ERROR_SUCCESS;
+}
+
+}  // namespace
+
+bool SetString(HKEY key, const std::wstring& name, const std::wstring& value) {
+  return Set(key, name, REG_SZ, value.c_str(),
+             static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+}
+
+bool SetDword(HKEY key, const std::wstring& name, DWORD value) {
+  return Set(key, name, REG_DWORD, &value, sizeof value);
+}
+
+std::optional<std::wstring> ReadString(HKEY key, const wchar_t* name, std::size_t maxUnits) {
+  std::wstring buffer(maxUnits, L'\0');
+  DWORD type = 0;
+  DWORD size = static_cast<DWORD>(maxUnits * sizeof(wchar_t));
+  if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size) !=
+          ERROR_SUCCESS ||
+      type != REG_SZ) {
+    return std::nullopt;
+  }
+  return std::wstring(buffer.c_str(), wcsnlen(buffer.c_str(), maxUnits));
+}
+
+std::optional<DWORD> ReadDword(HKEY key, const wchar_t* name) {
+  DWORD type = 0;
+  DWORD value = 0;
+  DWORD size = sizeof value;
+  if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
+          ERROR_SUCCESS ||
+      type != REG_DWORD || size != sizeof value) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+}  // namespace win
