@@ -176,8 +176,8 @@ bool OutsideArea(const core::Bounds& b, const RECT& area) {
 }  // namespace
 
 void PaintWindow(HWND window) {
-  // A worker's sent WM_PAINT finds nothing invalid when the window thread has already painted
-  // that invalidation from its own queue; BeginPaint would clip the whole drawing away.
+  // A WM_PAINT that finds nothing invalid (that area is painted already) would draw everything
+  // only to have BeginPaint clip it all away.
   if (!GetUpdateRect(window, nullptr, FALSE)) return;
   // Drawn from a copy: no lock is held while GDI+ works, and none twice.
   const engine::ModelTexts texts = engine::TextsToDraw();
