@@ -1,6 +1,7 @@
 #include "ui/elements.h"
 
 #include "core/element_table.h"
+#include "ui/window_screen.h"
 
 namespace ui {
 namespace {
@@ -57,6 +58,7 @@ core::Bounds BoundsFor(std::int32_t id, const core::WindowLayout& l) {
 const std::vector<std::unique_ptr<core::UiElement>>& Elements() { return elements; }
 
 void CreateWindowElements(const core::WindowLayout& layout) {
+  ForgetShownProgress();
   elements.clear();
   for (const core::ElementRow& row : core::kElementTable) {
     std::unique_ptr<core::UiElement> element = Make(row);
@@ -68,7 +70,10 @@ void CreateWindowElements(const core::WindowLayout& layout) {
   }
 }
 
-void DestroyWindowElements() { elements.clear(); }
+void DestroyWindowElements() {
+  ForgetShownProgress();
+  elements.clear();
+}
 
 core::UiElement* FindElement(std::int32_t id) {
   for (const auto& element : elements) {

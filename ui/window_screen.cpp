@@ -1,5 +1,6 @@
 #include "ui/window_screen.h"
 
+#include <atomic>
 #include <bit>
 #include <cstdint>
 
@@ -21,6 +22,13 @@ enum class Operation : WPARAM {
   All
 };
 
+// What the progress bar shows, as the window thread last set it (-1: not known), and whether the
+// pre-install controls are hidden. A worker reports progress for every file but the value moves
+// only every few files: it reads these to skip the round trip to the window thread when nothing
+// on screen would change.
+std::atomic<int> shownPercent{-1};
+std::atomic<bool> preInstallHidden{false};
+
 struct Offer {
   bool versionTagShown;
   const char* installLabel;
@@ -29,7 +37,12 @@ struct Offer {
 class Window final : public engine::Screen {
  public:
   void ShowStatus() override { Send(Operation::Status); }
-  void ShowProgress(int percent) override { Send(Operation::Progress, percent); }
+  void ShowProgress(int percent) override {
+    if (percent == shownPercent.load() && (!engine::installing.load() || preInstallHidden.load())) {
+      return;
+    }
+    Send(Operation::Progress, percent);
+  }
   void ShowIdleControls() override { Send(Operation::IdleControls); }
   void ShowFinishedControls() override { Send(Operation::FinishedControls); }
   void ShowOffer(bool versionTagShown, const char* installLabel) override {
@@ -72,6 +85,7 @@ void ShowProgress(HWND window, int percent) {
       std::bit_cast<std::uint32_t>(bar->progress) != std::bit_cast<std::uint32_t>(fraction);
   bar->visible = percent < 100;
   bar->progress = fraction;
+  shownPercent.store(percent);
   bool controlsHidden = false;
   if (engine::installing.load()) {
     for (std::int32_t id : {core::kAdvancedButtonId, core::kInstallButtonId,
@@ -82,6 +96,7 @@ void ShowProgress(HWND window, int percent) {
       element->visible = false;
     }
   }
+  preInstallHidden.store(engine::installing.load());
   // The check phase reports every file but the percentage moves only every few files; a value
   // already on screen needs no second paint. Hidden controls need the whole window.
   if (controlsHidden) {
@@ -93,6 +108,7 @@ void ShowProgress(HWND window, int percent) {
 }
 
 void ShowIdleControls(HWND window) {
+  ForgetShownProgress();
   for (std::int32_t id : {core::kInstallButtonId, core::kChangeDirButtonId}) {
     if (core::UiElement* button = FindElement(id)) {
       button->state = core::ElementState::Normal;
@@ -126,6 +142,11 @@ void ShowOffer(const Offer& offer) {
 
 }  // namespace
 
+void ForgetShownProgress() {
+  shownPercent.store(-1);
+  preInstallHidden.store(false);
+}
+
 engine::Screen& WindowScreen() {
   static Window screen;
   return screen;
@@ -133,7 +154,10 @@ engine::Screen& WindowScreen() {
 
 void PaintNow(HWND window, const RECT* area) {
   InvalidateRect(window, area, FALSE);
-  UpdateWindow(window);
+  // The window has no children, so its own WM_PAINT is the whole update. Sent on its own
+  // thread it is a plain call; UpdateWindow would ask Wine's server for the update regions of
+  // the whole window tree first, once per status text of a run.
+  SendMessageW(window, WM_PAINT, 0, 0);
 }
 
 LRESULT HandleScreenMessage(HWND window, WPARAM operation, LPARAM argument) {

@@ -16,6 +16,10 @@ engine::Screen& WindowScreen();
 // The window procedure's part: carries out the operation that a kScreenMessage names.
 LRESULT HandleScreenMessage(HWND window, WPARAM operation, LPARAM argument);
 
+// Elements made again or shown again: the next progress value goes to the window even when it
+// equals the last one.
+void ForgetShownProgress();
+
 // Paints the area of the window now (null: all of it); window thread only.
 void PaintNow(HWND window, const RECT* area = nullptr);
 
