@@ -105,7 +105,7 @@ endif()
 # Benchmark probes (scripts/bench): the per-file steps of an install timed one by one, and the
 # hashing API's limit over a whole install directory, and the download path's limit over a list.
 add_executable(step_costs tools/bench/step_costs.cpp)
-target_link_libraries(step_costs PRIVATE tessaro_system tessaro_net)
+target_link_libraries(step_costs PRIVATE tessaro_ui)
 tessaro_warnings(step_costs)
 add_executable(hash_limit tools/bench/hash_limit.cpp)
 target_link_libraries(hash_limit PRIVATE tessaro_net)

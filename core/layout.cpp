@@ -22,6 +22,7 @@ WindowLayout ComputeLayout(float s) {
   const std::int32_t py = t(305) + t(20);
   l.installPathBox = {px, py, t(280), t(36)};
   l.installPathText = {px + t(10), py, t(280) - t(20), t(36)};
+  l.statusLine = {0, t(255), w, t(20)};
   return l;
 }
 

@@ -29,6 +29,7 @@ struct WindowLayout {
   Bounds progressBar;
   Bounds installPathBox;   // background panel, drawn by the paint
   Bounds installPathText;  // its text rectangle
+  Bounds statusLine;       // the status text, centred across the window
 };
 
 WindowLayout ComputeLayout(float scale);

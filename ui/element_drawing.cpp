@@ -31,11 +31,6 @@ void DrawCentred(Graphics& g, const std::wstring& text, const RectF& rect, float
   g.DrawString(text.c_str(), -1, &ui::TextFont(emSize), rect, &format, &brush);
 }
 
-RectF ToRectF(const core::Bounds& b) {
-  return RectF(static_cast<REAL>(b.x), static_cast<REAL>(b.y), static_cast<REAL>(b.width),
-               static_cast<REAL>(b.height));
-}
-
 // Width and height of text in the given font with no layout bounds.
 SizeF Measure(Graphics& g, const std::wstring& text, const Font& font) {
   RectF box;
@@ -56,9 +51,9 @@ void ButtonElement::Draw(Graphics& g) {
     ui::AddRoundedRect(path, bounds.x, bounds.y, bounds.width, bounds.height, 16);
     SolidBrush fill{Color(kFill[static_cast<int>(state) & 3])};
     g.FillPath(&fill, &path);
-    DrawCentred(g, text, ToRectF(bounds), 16 * S(), 0xFFFFFFFF);
+    DrawCentred(g, text, ui::ToRectF(bounds), 16 * S(), 0xFFFFFFFF);
   } else {
-    DrawCentred(g, text, ToRectF(bounds), 13 * S(),
+    DrawCentred(g, text, ui::ToRectF(bounds), 13 * S(),
                 state == core::ElementState::Hover ? 0xFF07C160 : 0xFF787878);
   }
 }

@@ -55,14 +55,13 @@ void DrawTitle(Graphics& g, float s, int width, const std::wstring& productName)
 }
 
 // The path box and the status line: the texts that change while the window is open.
-void DrawTexts(Graphics& g, float s, int width, const engine::ModelTexts& texts) {
+void DrawTexts(Graphics& g, float s, const engine::ModelTexts& texts) {
   const Font& small = TextFont(12 * s);
   StringFormat centred;
   centred.SetAlignment(StringAlignmentCenter);
-  const REAL w = static_cast<REAL>(width);
+  const core::WindowLayout l = core::ComputeLayout(s);
 
   if (!engine::installing.load() && advancedExpanded) {
-    const core::WindowLayout l = core::ComputeLayout(s);
     GraphicsPath box;
     AddRoundedRect(box, l.installPathBox.x, l.installPathBox.y, l.installPathBox.width,
                    l.installPathBox.height, core::Scaled(s, 6));
@@ -76,18 +75,14 @@ void DrawTexts(Graphics& g, float s, int width, const engine::ModelTexts& texts)
     oneLine.SetTrimming(StringTrimmingEllipsisCharacter);
     oneLine.SetFormatFlags(StringFormatFlagsNoWrap);
     SolidBrush pathBrush{Color(0xFF3C3C3C)};
-    const core::Bounds& t = l.installPathText;
-    g.DrawString(win::Utf8ToWide(texts.installDir).c_str(), -1, &small,
-                 RectF(static_cast<REAL>(t.x), static_cast<REAL>(t.y), static_cast<REAL>(t.width),
-                       static_cast<REAL>(t.height)),
+    g.DrawString(win::Utf8ToWide(texts.installDir).c_str(), -1, &small, ToRectF(l.installPathText),
                  &oneLine, &pathBrush);
   }
 
   if (!texts.statusText.empty()) {
     SolidBrush statusBrush{Color(0xFF787878)};
-    g.DrawString(win::Utf8ToWide(texts.statusText).c_str(), -1, &small,
-                 RectF(0, static_cast<REAL>(core::Scaled(s, 255)), w, 20 * s), &centred,
-                 &statusBrush);
+    g.DrawString(win::Utf8ToWide(texts.statusText).c_str(), -1, &small, ToRectF(l.statusLine),
+                 &centred, &statusBrush);
   }
 }
 
@@ -201,7 +196,7 @@ void PaintWindow(HWND window) {
       g.SetClip(Rect(area.left, area.top, areaWidth, areaHeight));
       g.SetSmoothingMode(SmoothingModeHighQuality);
       g.SetTextRenderingHint(TextRenderingHintClearTypeGridFit);
-      DrawTexts(g, s, width, texts);
+      DrawTexts(g, s, texts);
       if (auto* tag = Find<core::VersionTagElement>(core::kVersionTagId)) {
         tag->label = texts.offeredVersion;
         tag->installedVersion = texts.installedVersion;

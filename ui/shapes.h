@@ -1,8 +1,10 @@
-// GDI+ path shapes shared by the window paint and the elements.
+// GDI+ shapes shared by the window paint and the elements.
 #pragma once
 #include <windows.h>
 
 #include <gdiplus.h>
+
+#include "core/ui_element.h"
 
 namespace ui {
 
@@ -14,6 +16,11 @@ inline void AddRoundedRect(Gdiplus::GraphicsPath& path, int x, int y, int w, int
   path.AddArc(x + w - side, y + h - side, side, side, 0, 90);
   path.AddArc(x, y + h - side, side, side, 90, 90);
   path.CloseFigure();
+}
+
+inline Gdiplus::RectF ToRectF(const core::Bounds& b) {
+  return Gdiplus::RectF(static_cast<Gdiplus::REAL>(b.x), static_cast<Gdiplus::REAL>(b.y),
+                        static_cast<Gdiplus::REAL>(b.width), static_cast<Gdiplus::REAL>(b.height));
 }
 
 // A bar of the given length with half-circle caps of diameter h.

@@ -61,13 +61,6 @@ class Window final : public engine::Screen {
   }
 };
 
-// The line a status text occupies, inside the border: all that a new status text changes.
-RECT StatusLine() {
-  const core::WindowLayout l = core::ComputeLayout(dpiScale);
-  const int top = core::Scaled(dpiScale, 255);
-  return RECT{1, top - 2, l.width - 1, top + core::Scaled(dpiScale, 20) + 2};
-}
-
 // The progress bar with a margin for its anti-aliased edge: all that a progress value changes.
 RECT ProgressBarArea() {
   const core::Bounds b = core::ComputeLayout(dpiScale).progressBar;
@@ -142,6 +135,11 @@ void ShowOffer(const Offer& offer) {
 
 }  // namespace
 
+RECT StatusLineArea(float scale) {
+  const core::Bounds b = core::ComputeLayout(scale).statusLine;
+  return RECT{b.x + 1, b.y - 2, b.x + b.width - 1, b.y + b.height + 2};
+}
+
 void ForgetShownProgress() {
   shownPercent.store(-1);
   preInstallHidden.store(false);
@@ -163,7 +161,7 @@ void PaintNow(HWND window, const RECT* area) {
 LRESULT HandleScreenMessage(HWND window, WPARAM operation, LPARAM argument) {
   switch (static_cast<Operation>(operation)) {
     case Operation::Status: {
-      const RECT line = StatusLine();
+      const RECT line = StatusLineArea(dpiScale);
       PaintNow(window, &line);
       break;
     }

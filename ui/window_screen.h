@@ -16,6 +16,10 @@ engine::Screen& WindowScreen();
 // The window procedure's part: carries out the operation that a kScreenMessage names.
 LRESULT HandleScreenMessage(HWND window, WPARAM operation, LPARAM argument);
 
+// The status line with a margin for the text's anti-aliased edge, inside the border: all that
+// a new status text changes.
+RECT StatusLineArea(float scale);
+
 // Elements made again or shown again: the next progress value goes to the window even when it
 // equals the last one.
 void ForgetShownProgress();

@@ -68,7 +68,7 @@ TEST(LayoutTest, RectanglesAtFourScales) {
   struct Row {
     float scale;
     int width, height, expanded, corner;
-    Rect close, install, checkbox, change, advanced, progress, pathBox, pathText;
+    Rect close, install, checkbox, change, advanced, progress, pathBox, pathText, status;
   } rows[] = {
       {1.0f,
        480,
@@ -82,7 +82,8 @@ TEST(LayoutTest, RectanglesAtFourScales) {
        {200, 265, 80, 30},
        {120, 205, 240, 6},
        {56, 325, 280, 36},
-       {66, 325, 260, 36}},
+       {66, 325, 260, 36},
+       {0, 255, 480, 20}},
       {1.25f,
        600,
        381,
@@ -95,7 +96,8 @@ TEST(LayoutTest, RectanglesAtFourScales) {
        {250, 331, 100, 37},
        {150, 256, 300, 7},
        {70, 406, 350, 45},
-       {82, 406, 325, 45}},
+       {82, 406, 325, 45},
+       {0, 318, 600, 25}},
       // 112 dpi: 480 * (112/96) is 560 in single precision; wider intermediates give 559.
       {112.0f / 96.0f,
        560,
@@ -109,7 +111,8 @@ TEST(LayoutTest, RectanglesAtFourScales) {
        {233, 309, 93, 35},
        {140, 239, 280, 7},
        {66, 378, 326, 42},
-       {77, 378, 303, 42}},
+       {77, 378, 303, 42},
+       {0, 297, 560, 23}},
       {1.5f,
        720,
        457,
@@ -122,7 +125,8 @@ TEST(LayoutTest, RectanglesAtFourScales) {
        {300, 397, 120, 45},
        {180, 307, 360, 9},
        {84, 487, 420, 54},
-       {99, 487, 390, 54}},
+       {99, 487, 390, 54},
+       {0, 382, 720, 30}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.scale);
@@ -140,6 +144,7 @@ TEST(LayoutTest, RectanglesAtFourScales) {
     EXPECT_TRUE(r.progress == l.progressBar);
     EXPECT_TRUE(r.pathBox == l.installPathBox);
     EXPECT_TRUE(r.pathText == l.installPathText);
+    EXPECT_TRUE(r.status == l.statusLine);
   }
 }
 

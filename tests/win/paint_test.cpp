@@ -85,7 +85,7 @@ class PaintTest : public testing::Test {
     for (DWORD& p : pixels) p &= 0x00FFFFFF;
     return pixels;
   }
-  core::Bounds StatusLine() const { return {0, 255, layout_.width, 20}; }
+  core::Bounds StatusLine() const { return layout_.statusLine; }
   // The share of the progress bar's middle row drawn in the fill green.
   double FilledShare() const {
     const core::Bounds& bar = layout_.progressBar;

@@ -16,10 +16,10 @@
 #include <functional>
 #include <string>
 
-#include "core/layout.h"
 #include "core/texts.h"
 #include "net/http.h"
 #include "net/sha256.h"
+#include "ui/window_screen.h"
 #include "win/handles.h"
 #include "win/text_encoding.h"
 
@@ -100,10 +100,8 @@ int main(int argc, char** argv) {
              InvalidateRect(window, nullptr, FALSE);
              SendMessageW(window, WM_PAINT, 0, 0);
            }));
-    // What a status text invalidates: the status line (at 96 dpi), as the worker's
-    // notification does.
-    const core::WindowLayout l = core::ComputeLayout(1.0f);
-    const RECT line{1, core::Scaled(1.0f, 253), l.width - 1, core::Scaled(1.0f, 277)};
+    // What a status text invalidates (at 96 dpi), as the window's screen does.
+    const RECT line = ui::StatusLineArea(1.0f);
     Report("synchronous repaint of the status line", MillisecondsPerCall(repeats, [&] {
              InvalidateRect(window, &line, FALSE);
              SendMessageW(window, WM_PAINT, 0, 0);
