@@ -122,6 +122,25 @@ bool FirstComponentIs(std::string_view path, std::string_view name) {
   return false;
 }
 
+// True when a path component names a DOS device ("CON", "nul.txt", "COM1 .log"): Windows
+// opens the device, whatever folder the name is in.
+bool IsDeviceName(std::string_view component) {
+  std::string_view base = component.substr(0, component.find('.'));
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  std::string lower;
+  for (char c : base) lower += AsciiLower(c);
+  if (lower == "con" || lower == "prn" || lower == "aux" || lower == "nul") return true;
+  return lower.size() == 4 && (lower.rfind("com", 0) == 0 || lower.rfind("lpt", 0) == 0) &&
+         lower[3] >= '1' && lower[3] <= '9';
+}
+
+// True for a character no Windows file name may hold: control characters (NUL included) and
+// the wildcard and redirection characters.
+bool IsForbiddenNameCharacter(char c) {
+  return static_cast<unsigned char>(c) < 0x20 ||
+         std::string_view("<>\"|?*").find(c) != std::string_view::npos;
+}
+
 }  // namespace
 
 bool IsInStagingFolder(std::string_view path) { return FirstComponentIs(path, kStagingFolder); }
@@ -131,11 +150,15 @@ bool IsInstallRelativePath(std::string_view path) {
       IsInStagingFolder(path) || FirstComponentIs(path, kInstalledManifestFile)) {
     return false;
   }
+  for (char c : path) {
+    if (IsForbiddenNameCharacter(c)) return false;
+  }
   std::size_t start = 0;
   while (start <= path.size()) {
     std::size_t sep = path.find('\\', start);
     if (sep == std::string_view::npos) sep = path.size();
-    if (IsParentComponent(path.substr(start, sep - start))) return false;
+    const std::string_view component = path.substr(start, sep - start);
+    if (IsParentComponent(component) || IsDeviceName(component)) return false;
     start = sep + 1;
   }
   return true;
@@ -207,10 +230,46 @@ EntryProblem ReadFileObject(std::string_view object, std::string_view version, F
     if (c == '/') c = '\\';
   }
   entry.hash = ManifestValue(object, "hash");
+  entry.size = ParseByteCount(ManifestValue(object, "size"));
   if (entry.url.empty()) return EntryProblem::NoUrl;
   if (entry.path.empty()) return EntryProblem::NoPath;
   if (!IsInstallRelativePath(entry.path)) return EntryProblem::UnsafePath;
   return EntryProblem::None;
+}
+
+std::uint64_t ParseByteCount(std::string_view text) {
+  if (text.empty() || text.size() > 19) return 0;  // 19 digits always fit 64 bits
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return 0;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return value;
+}
+
+ManifestShape CheckManifestShape(std::string_view body) {
+  if (body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);
+  const std::size_t first = body.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos || body[first] != '{') return ManifestShape::NotAManifest;
+  int depth = 0;
+  bool inString = false;
+  for (std::size_t i = first; i < body.size(); ++i) {
+    const char c = body[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;  // the escaped character, a quote included
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '{') {
+      ++depth;
+    } else if (c == '}' && --depth == 0) {
+      return ManifestShape::Whole;
+    }
+  }
+  return ManifestShape::CutShort;
 }
 
 std::vector<FileEntry> ParseFileList(std::string_view text, std::string_view version,

@@ -1,6 +1,7 @@
 // The install manifest (install.json) as the installer reads it: a small extractor, not a
 // JSON parser. Every lookup scans the raw text again and takes the first occurrence.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,10 +12,21 @@ namespace core {
 
 // One accepted file object of the manifest.
 struct FileEntry {
-  std::string url;   // expanded download URL, never empty
-  std::string path;  // relative path with "\" separators, never empty, stays inside the dir
-  std::string hash;  // expected SHA-256 as written (either case), may be empty
+  std::string url;         // expanded download URL, never empty
+  std::string path;        // relative path with "\" separators, never empty, stays inside the dir
+  std::string hash;        // expected SHA-256 as written (either case), may be empty
+  std::uint64_t size = 0;  // "size" in bytes: a download stops and fails past it (0: not given)
 };
+
+// A decimal byte count as "size" holds it (quoted or not); 0 when it is none.
+std::uint64_t ParseByteCount(std::string_view text);
+
+// Whether a fetched body can be a whole manifest: NotAManifest when its first character after
+// an optional UTF-8 byte order mark and white space is not "{" (a captive portal's page, a
+// proxy's error text); CutShort when that object never closes (braces counted outside JSON
+// strings), as when a transfer ended early without the transport noticing.
+enum class ManifestShape { Whole, NotAManifest, CutShort };
+ManifestShape CheckManifestShape(std::string_view body);
 
 // Value of the first "key" anywhere in text, quoted values unescaped, unquoted values as
 // their literal characters; empty when missing or malformed.
@@ -32,9 +44,10 @@ inline constexpr char kStagingFolder[] = ".tessaro-staging";
 inline constexpr char kInstalledManifestFile[] = ".tessaro-installed.json";
 
 // True when a manifest path (already with "\" separators) names a place inside the install
-// directory: not empty, not rooted or UNC, no drive or stream ":", no ".." component, and not
-// the staging folder or the manifest copy (which belong to the installer, never to the
-// product).
+// directory: not empty, not rooted or UNC, no drive or stream ":", no ".." component, no
+// control character (NUL included) or any of <>"|?*, no DOS device name (CON, PRN, AUX, NUL,
+// COM1-COM9, LPT1-LPT9, with or without an extension) as a component, and not the staging
+// folder or the manifest copy (which belong to the installer, never to the product).
 bool IsInstallRelativePath(std::string_view path);
 
 // True when the path's first named component is the staging folder (ASCII case ignored, and

@@ -66,6 +66,13 @@ inline constexpr char kManifestUnverified[] =
     "无法验证安装信息，安装无法继续。\n\n安装信息可能已被篡改或已过期。"
     "请稍后重试，或从官方网站重新下载安装程序。";
 
+// A keyed build offered a release older than the one installed (a replayed manifest).
+inline constexpr char kOfferOlderPrefix[] = "服务器提供的版本（";
+inline constexpr char kOfferOlderMiddle[] = "）比已安装的版本（";
+inline constexpr char kOfferOlderSuffix[] =
+    "）旧，安装无法继续。\n\n这可能是旧安装信息被重放。"
+    "请稍后重试，或从官方网站重新下载安装程序。";
+
 inline constexpr char kCannotCreateDirStatus[] = "无法创建安装目录，请检查权限。";
 inline constexpr char kCannotCreateDirPrefix[] = "无法创建安装目录：";
 inline constexpr char kCannotCreateDirSuffix[] = "\n\n请选择其他目录或以管理员身份运行安装程序。";

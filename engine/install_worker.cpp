@@ -5,8 +5,10 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include <set>
 #include <vector>
 
+#include "core/download_progress.h"
 #include "core/manifest.h"
 #include "core/random.h"
 #include "core/texts.h"
@@ -19,6 +21,7 @@
 #include "system/file_tree.h"
 #include "win/handles.h"
 #include "win/text_encoding.h"
+#include "win/trace.h"
 
 namespace engine {
 
@@ -56,6 +59,8 @@ RunValues PrepareRun(const std::string& manifest) {
   }
   run.vstoUrl = core::ExpandUrlTemplate(core::ManifestValue(manifest, "VSTO"), run.version);
   run.command = core::ManifestValue(manifest, "Cmd");
+  run.vstoHash = core::ManifestValue(manifest, "VSTOHash");
+  run.keyed = !BuiltInManifestKey().empty();
   return run;
 }
 
@@ -92,21 +97,53 @@ std::wstring StagedPathOf(const RunValues& run, const core::FileEntry& entry) {
   return StagingFolderOf(run) + L'\\' + win::Utf8ToWide(entry.path);
 }
 
-// Replaces each target with its staged download, once per path (a later entry for the same
-// path downloaded over the earlier one). A move is a rename inside the install directory's
-// volume: a target is the old file or the new one, never part of either. Returns how many
-// targets could not be replaced; each is reported like a failed download and keeps its
-// earlier version.
+// Whether the file at target can be replaced now: it is missing, or it opens for writing and
+// deletion with every other handle sharing both. A running program, a document held open and a
+// read-only file cannot be replaced.
+bool CanReplace(const std::wstring& target) {
+  win::FileHandle file(CreateFileW(target.c_str(), GENERIC_WRITE | DELETE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file) return true;
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+// The staged entries whose targets can be replaced, once per path (a later entry for the same
+// path was downloaded over the earlier one). Each other one is reported like a failed download
+// and counted in failed.
+std::vector<const core::FileEntry*> ReplaceableTargets(
+    const RunValues& run, const std::vector<const core::FileEntry*>& staged, int& failed) {
+  std::vector<const core::FileEntry*> replaceable;
+  std::set<std::wstring> seen;
+  for (const core::FileEntry* entry : staged) {
+    const std::wstring target = TargetOf(run, *entry);
+    if (!seen.insert(target).second) continue;
+    if (CanReplace(target)) {
+      replaceable.push_back(entry);
+    } else {
+      win::TraceFailure(L"CanReplace", target, GetLastError());
+      SetStatusText(core::text::kDownloadFailed + entry->path);
+      ++failed;
+    }
+  }
+  return replaceable;
+}
+
+// Replaces each target with its staged download. A move is a rename inside the install
+// directory's volume: a target is the old file or the new one, never part of either. Returns
+// how many targets could not be replaced after all; each is reported like a failed download
+// and keeps its earlier version.
 int MoveStagedFilesIntoPlace(const RunValues& run,
                              const std::vector<const core::FileEntry*>& staged) {
   int failed = 0;
   for (const core::FileEntry* entry : staged) {
     const std::wstring from = StagedPathOf(run, *entry);
-    if (GetFileAttributesW(from.c_str()) == INVALID_FILE_ATTRIBUTES) continue;  // moved already
     const std::wstring target = TargetOf(run, *entry);
     if (!sys::CreateParentFolders(target) ||
         !MoveFileExW(from.c_str(), target.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      win::TraceFailure(L"MoveFileExW", target, GetLastError());
       SetStatusText(core::text::kDownloadFailed + entry->path);
       ++failed;
     }
@@ -128,6 +165,8 @@ void SaveInstalledManifest(const RunValues& run, const std::string& manifest) {
         !WriteFile(file.get(), manifest.data(), static_cast<DWORD>(manifest.size()), &written,
                    nullptr) ||
         written != manifest.size() || !FlushFileBuffers(file.get())) {
+      // The uninstaller then goes by the previous copy (or none): support must see why.
+      win::TraceFailure(L"SaveInstalledManifest", fresh, GetLastError());
       file.reset();
       DeleteFileW(fresh.c_str());
       return;
@@ -135,11 +174,19 @@ void SaveInstalledManifest(const RunValues& run, const std::string& manifest) {
   }
   if (!MoveFileExW(fresh.c_str(), copy.c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    win::TraceFailure(L"SaveInstalledManifest", copy, GetLastError());
     DeleteFileW(fresh.c_str());
   }
 }
 
 enum class DownloadEnd { Completed, Aborted, Quit };
+
+DownloadEnd AbortDownloads() {
+  SetStatusText(core::text::kAborted);
+  RestoreIdleControls();
+  ShowMessageBox(core::text::kDownloadError, core::text::kDownloadErrorCaption, MB_ICONERROR);
+  return DownloadEnd::Aborted;
+}
 
 // Download phase (progress 50 to 75), with verification and the failure thresholds. Every
 // download lands in the staging folder and is verified there; the targets change only when
@@ -161,7 +208,15 @@ DownloadEnd DownloadMissingFiles(const RunValues& run,
     const std::wstring stagedPath = StagedPathOf(run, entry);
     sys::CreateParentFolders(stagedPath);
     std::string digest;  // of the bytes as they were written
-    bool ok = net::HttpDownloadToFile(entry.url, stagedPath, &digest);
+    // A large file moves the bar within its own share, by bytes received.
+    const int done = succeeded;
+    auto onProgress = [done, m](std::uint64_t received, std::uint64_t declared) {
+      if (declared == 0) return;
+      SetProgress(core::DownloadProgress(done, received, declared, m));
+    };
+    bool ok =
+        net::HttpDownloadToFile(entry.url, stagedPath, &digest,
+                                {.maxBytes = entry.size, .deadline = 0, .onProgress = onProgress});
     if (!ok) {
       SetStatusText(core::text::kDownloadFailed + entry.path);
     } else if (!entry.hash.empty() && !core::HashesMatch(digest, entry.hash)) {
@@ -172,18 +227,19 @@ DownloadEnd DownloadMissingFiles(const RunValues& run,
     if (ok) {
       staged.push_back(&entry);
       ++succeeded;
-      SetProgress(50 + static_cast<int>(succeeded * 25 / static_cast<int>(m)));
+      SetProgress(core::DownloadProgress(succeeded, 0, 0, m));
       continue;
     }
     ++failed;
-    if (TooManyFailures(failed, m)) {
-      SetStatusText(core::text::kAborted);
-      RestoreIdleControls();
-      ShowMessageBox(core::text::kDownloadError, core::text::kDownloadErrorCaption, MB_ICONERROR);
-      return DownloadEnd::Aborted;
-    }
+    // A signed release installs whole or not at all: one file left at its old version would
+    // run beside the new ones under the new version number.
+    if (run.keyed || TooManyFailures(failed, m)) return AbortDownloads();
   }
-  failed += MoveStagedFilesIntoPlace(run, staged);
+  // Targets that cannot be replaced fail like downloads, before the first move: the thresholds
+  // apply to the sum, and an abort leaves every target as it was.
+  const std::vector<const core::FileEntry*> replaceable = ReplaceableTargets(run, staged, failed);
+  if ((run.keyed && failed > 0) || TooManyFailures(failed, m)) return AbortDownloads();
+  failed += MoveStagedFilesIntoPlace(run, replaceable);
   if (failed >= 1) {
     ShowMessageBox(
         core::text::kSomeFailedPrefix + std::to_string(failed) + core::text::kSomeFailedSuffix,

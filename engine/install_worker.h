@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/manifest.h"
+#include "win/process.h"
 
 namespace engine {
 
@@ -22,6 +23,8 @@ struct RunValues {
   std::string version;                 // "Vison", may be empty
   std::string vstoUrl;                 // expanded "VSTO" value
   std::string command;                 // "Cmd", unexpanded
+  std::string vstoHash;                // "VSTOHash": the pinned SHA-256 of the VSTO runtime
+  bool keyed = false;                  // a build with a manifest key: all or nothing
   std::wstring installDir;             // ends with "\"
   std::vector<core::FileEntry> files;  // the accepted entries; their hashes say which bytes may run
 };
@@ -33,19 +36,31 @@ void RunIntegration(const RunValues& run);
 // may have failed (the final message then lists manual remedies). An installer runs only when
 // its bytes match the hash that files give for its name, or, with no hash there, when it
 // carries a trusted Authenticode signature.
+// How a VSTO runtime downloaded from the "VSTO" URL is trusted: by its pin when the manifest
+// gives one, else by a trusted signature; in a keyed build only from an https URL and, without
+// a pin, only with Microsoft's signature.
+struct VstoPolicy {
+  std::string pinnedHash;
+  bool keyed = false;
+};
 bool InstallPrerequisites(const std::wstring& installDir, const std::string& vstoUrl,
-                          const std::vector<core::FileEntry>& files);
+                          const std::vector<core::FileEntry>& files, const VstoPolicy& vsto = {});
 
 // Outcome of starting an installer elevated.
 struct InstallerOutcome {
   bool started = false;
   DWORD exitCode = 0;
 };
+// How a runtime installer is started: "runas", a normal window, no working folder, and only
+// SEE_MASK_NOCLOSEPROCESS, as the runtime step has always asked the shell.
+win::ProgramStart RuntimeInstallerStart(const std::wstring& path, const wchar_t* parameters);
+
 // Starts path elevated and waits for it. Not started when ShellExecuteExW fails (also when the
 // user declines elevation) or when the file is not trusted (see net::OpenTrustedProgram with
 // expectedHash); the file is held against writers until the process has started.
 InstallerOutcome RunInstallerElevated(const std::wstring& path, const wchar_t* parameters,
-                                      const std::string& expectedHash);
+                                      const std::string& expectedHash,
+                                      const std::wstring& requiredSigner = {});
 
 // True when the VSTO runtime's "Version" says 10 or later at one of its eight locations.
 bool IsVstoRuntimeInstalled();

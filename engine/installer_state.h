@@ -21,7 +21,8 @@ struct InstallerModel {
   std::string manifestText;
   std::string offeredVersion;
   std::string installedVersion;
-  std::string installDir;  // UTF-8; ends with "\" once an install has started
+  std::string installDir;   // UTF-8; ends with "\" once an install has started
+  std::string refusalText;  // why a fetched manifest was refused (the security box's text)
 };
 
 // The one model: read and write its fields under a ModelLock.

@@ -72,7 +72,8 @@ void RunIntegration(const RunValues& run) {
   CreateShortcutIn(CSIDL_STARTMENU, target);
   SetProgress(85);
 
-  const bool dependencyWarning = InstallPrerequisites(run.installDir, run.vstoUrl, run.files);
+  const bool dependencyWarning =
+      InstallPrerequisites(run.installDir, run.vstoUrl, run.files, {run.vstoHash, run.keyed});
   RunManifestCommand(run);
 
   SetStatusText(core::text::kDone);

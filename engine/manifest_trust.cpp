@@ -2,20 +2,54 @@
 
 #include "engine/manifest_trust.h"
 
+#include "core/manifest.h"
 #include "core/url_template.h"
+#include "core/version.h"
 #include "net/http.h"
 #include "net/signature.h"
 #include "win/module_resource.h"
 
 namespace engine {
 
+namespace {
+std::string& KeyOverride() {
+  static std::string pem;
+  return pem;
+}
+}  // namespace
+
 const std::string& BuiltInManifestKey() {
   static const std::string key(win::RcData(nullptr, L"MANIFESTKEY"));
-  return key;
+  return KeyOverride().empty() ? key : KeyOverride();
+}
+
+void OverrideManifestKeyForTests(const std::string& pem) { KeyOverride() = pem; }
+
+const wchar_t* DescribeTrust(ManifestTrust trust) {
+  switch (trust) {
+    case ManifestTrust::Trusted:
+      return L"manifest trusted";
+    case ManifestTrust::NoSignature:
+      return L"manifest refused: no signature served";
+    case ManifestTrust::MalformedSignature:
+      return L"manifest refused: the signature file is malformed";
+    case ManifestTrust::WrongSignature:
+      return L"manifest refused: not the built-in key's signature over these bytes";
+    case ManifestTrust::Expired:
+      return L"manifest refused: its \"Expires\" date has passed";
+    case ManifestTrust::UnreadableExpiry:
+      return L"manifest refused: its \"Expires\" value is no date";
+    case ManifestTrust::NoExpiry:
+      return L"manifest refused: it has no \"Expires\" date";
+    case ManifestTrust::OlderThanInstalled:
+      return L"manifest refused: it offers a version older than the installed one";
+  }
+  return L"manifest refused";
 }
 
 ManifestTrust CheckManifestTrust(std::string_view publicKeyPem, std::string_view manifest,
-                                 std::string_view signatureFile, const core::Date& todayUtc) {
+                                 std::string_view signatureFile, const core::Date& todayUtc,
+                                 std::string_view installedVersion) {
   if (signatureFile.empty()) return ManifestTrust::NoSignature;
   const auto signature = core::ParseManifestSignature(signatureFile);
   if (!signature) return ManifestTrust::MalformedSignature;
@@ -28,9 +62,16 @@ ManifestTrust CheckManifestTrust(std::string_view publicKeyPem, std::string_view
       return ManifestTrust::Expired;
     case core::Freshness::UnreadableDate:
       return ManifestTrust::UnreadableExpiry;
-    case core::Freshness::Current:
     case core::Freshness::NoDate:
+      return ManifestTrust::NoExpiry;
+    case core::Freshness::Current:
       break;
+  }
+  // A validly signed older release is still a step back: its files may have known flaws.
+  const std::string offered = core::ManifestValue(manifest, "Vison");
+  if (!installedVersion.empty() &&
+      core::CompareVersions(offered, std::string(installedVersion)) < 0) {
+    return ManifestTrust::OlderThanInstalled;
   }
   return ManifestTrust::Trusted;
 }
@@ -41,12 +82,15 @@ core::Date TodayUtc() {
   return core::Date{now.wYear, now.wMonth, now.wDay};
 }
 
-ManifestTrust FetchAndCheckManifestTrust(std::string_view manifest) {
+ManifestTrust FetchAndCheckManifestTrust(std::string_view manifest, const std::string& query,
+                                         unsigned long long deadline,
+                                         std::string_view installedVersion) {
   const std::string& key = BuiltInManifestKey();
   if (key.empty()) return ManifestTrust::Trusted;
-  const std::string url = core::ExpandUrlTemplate(
-      std::string(core::FileServerBaseUrl()) + core::kSignatureFileName + "?[rand]", "");
-  return CheckManifestTrust(key, manifest, net::HttpGetToMemory(url), TodayUtc());
+  const std::string url = std::string(core::FileServerBaseUrl()) + core::kSignatureFileName + query;
+  const std::string signature = net::HttpGetToMemory(
+      url, {.maxBytes = kMaxSignatureBytes, .deadline = deadline, .onProgress = {}});
+  return CheckManifestTrust(key, manifest, signature, TodayUtc(), installedVersion);
 }
 
 }  // namespace engine

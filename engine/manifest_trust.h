@@ -12,6 +12,9 @@ namespace engine {
 // The PEM public key built into this exe (its "MANIFESTKEY" resource); empty when the build
 // was given none.
 const std::string& BuiltInManifestKey();
+// Makes BuiltInManifestKey() return pem instead (empty: the built-in one again). Test seam: set
+// before any worker starts.
+void OverrideManifestKeyForTests(const std::string& pem);
 
 enum class ManifestTrust {
   Trusted,
@@ -20,17 +23,30 @@ enum class ManifestTrust {
   WrongSignature,      // not this key's signature over these bytes
   Expired,             // "Expires" more than a day past
   UnreadableExpiry,    // an "Expires" value that is no date
+  NoExpiry,            // no "Expires": a signed copy would be good for ever
+  OlderThanInstalled,  // "Vison" below the installed version: a replayed older release
 };
 
-// The verdict on manifest under publicKeyPem, given the body of install.json.sig.
+// The cause of a verdict, for the trace.
+const wchar_t* DescribeTrust(ManifestTrust trust);
+
+// The verdict on manifest under publicKeyPem, given the body of install.json.sig and the
+// installed version (empty when none).
 ManifestTrust CheckManifestTrust(std::string_view publicKeyPem, std::string_view manifest,
-                                 std::string_view signatureFile, const core::Date& todayUtc);
+                                 std::string_view signatureFile, const core::Date& todayUtc,
+                                 std::string_view installedVersion = {});
 
 // Today's date in UTC from the system clock.
 core::Date TodayUtc();
 
-// With a built-in key: fetches install.json.sig beside install.json (same agent and attempts)
-// and checks manifest against it. Without one: Trusted, and nothing is fetched.
-ManifestTrust FetchAndCheckManifestTrust(std::string_view manifest);
+// The signature file is a few hundred bytes; more is not one.
+inline constexpr unsigned long kMaxSignatureBytes = 4096;
+
+// With a built-in key: fetches install.json.sig beside install.json with the same query (so a
+// cache pairs them as the server does) before deadline (a GetTickCount64() value) and checks
+// manifest against it. Without one: Trusted, and nothing is fetched.
+ManifestTrust FetchAndCheckManifestTrust(std::string_view manifest, const std::string& query,
+                                         unsigned long long deadline,
+                                         std::string_view installedVersion);
 
 }  // namespace engine

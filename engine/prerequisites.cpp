@@ -17,6 +17,8 @@
 #include "win/handles.h"
 #include "win/process.h"
 #include "win/registry.h"
+#include "win/text_encoding.h"
+#include "win/trace.h"
 
 namespace engine {
 namespace {
@@ -30,7 +32,7 @@ bool IsDotNet48Installed() {
   const win::RegKey key = win::OpenKey(
       HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v4\\Full", KEY_READ);
   if (!key) return false;
-  const std::optional<DWORD> release = win::ReadDword(key.get(), L"Release");
+  const std::optional<DWORD> release = win::ReadNumber(key.get(), L"Release");
   return release && *release >= kDotNet48Release;
 }
 
@@ -44,7 +46,7 @@ bool IsWebView2Installed() {
   for (const auto& [root, path] : locations) {
     const win::RegKey key = win::OpenKey(root, *path, KEY_READ);
     if (!key) continue;
-    const std::optional<std::wstring> pv = win::ReadString(key.get(), L"pv", 64);
+    const std::optional<std::wstring> pv = win::ReadText(key.get(), L"pv", 64);
     if (pv && !pv->empty()) return true;
   }
   return false;
@@ -54,8 +56,9 @@ bool IsWebView2Installed() {
 // Returns true when the step may have failed.
 bool RunRuntimeInstaller(const std::wstring& path, const wchar_t* parameters,
                          const std::string& expectedHash, bool accept3010, const char* notStarted,
-                         const char* mayHaveFailed) {
-  const InstallerOutcome outcome = RunInstallerElevated(path, parameters, expectedHash);
+                         const char* mayHaveFailed, const std::wstring& requiredSigner = {}) {
+  const InstallerOutcome outcome =
+      RunInstallerElevated(path, parameters, expectedHash, requiredSigner);
   if (!outcome.started) {
     SetStatusText(notStarted);
     return true;
@@ -92,37 +95,50 @@ bool EnsureWebView2(const std::wstring& dir, const std::vector<core::FileEntry>&
 }
 
 bool EnsureVsto(const std::wstring& dir, const std::string& vstoUrl,
-                const std::vector<core::FileEntry>& files) {
+                const std::vector<core::FileEntry>& files, const VstoPolicy& policy) {
   if (IsVstoRuntimeInstalled()) return false;
   const std::wstring installer = dir + L"vstor_redist.exe";
   // One that came with the manifest must be those bytes; one downloaded from the "VSTO" URL
-  // has no hash and must be signed.
+  // must be the pinned bytes, or else signed (by Microsoft, in a keyed build).
   std::string expectedHash = core::ManifestHashFor(files, "vstor_redist.exe");
+  std::wstring requiredSigner;
   if (!PathFileExistsW(installer.c_str())) {
-    expectedHash.clear();
+    expectedHash = policy.pinnedHash;
+    if (policy.keyed && expectedHash.empty()) requiredSigner = net::kMicrosoftSigner;
     SetStatusText(core::text::kVstoDownloading);
+    // A keyed build's runtime comes over a channel nobody on the way can change.
+    if (policy.keyed && !vstoUrl.empty() && vstoUrl.rfind("https://", 0) != 0) {
+      win::TraceProblem(L"VSTO URL refused (not https)", win::Utf8ToWide(vstoUrl));
+      SetStatusText(core::text::kVstoDownloadFailed);
+      return true;
+    }
     if (vstoUrl.empty() || !net::HttpDownloadToFile(vstoUrl, installer)) {
       SetStatusText(core::text::kVstoDownloadFailed);
       return true;
     }
   }
   SetStatusText(core::text::kVstoInstalling);
-  const bool warning =
-      RunRuntimeInstaller(installer, L"/quiet /norestart", expectedHash, true,
-                          core::text::kVstoNotStarted, core::text::kVstoMayHaveFailed);
+  const bool warning = RunRuntimeInstaller(installer, L"/quiet /norestart", expectedHash, true,
+                                           core::text::kVstoNotStarted,
+                                           core::text::kVstoMayHaveFailed, requiredSigner);
   DeleteFileW(installer.c_str());
   return warning;
 }
 
 }  // namespace
 
+win::ProgramStart RuntimeInstallerStart(const std::wstring& path, const wchar_t* parameters) {
+  return {
+      .file = path, .verb = L"runas", .parameters = parameters, .mask = SEE_MASK_NOCLOSEPROCESS};
+}
+
 InstallerOutcome RunInstallerElevated(const std::wstring& path, const wchar_t* parameters,
-                                      const std::string& expectedHash) {
+                                      const std::string& expectedHash,
+                                      const std::wstring& requiredSigner) {
   InstallerOutcome outcome;
-  win::FileHandle held = net::OpenTrustedProgram(path, expectedHash);
+  win::FileHandle held = net::OpenTrustedProgram(path, expectedHash, requiredSigner);
   if (!held) return outcome;
-  const win::KernelHandle process =
-      win::StartProgram({.file = path, .verb = L"runas", .parameters = parameters});
+  const win::KernelHandle process = win::StartProgram(RuntimeInstallerStart(path, parameters));
   held.reset();  // the process has its image mapped: a change now no longer runs elevated
   if (!process) return outcome;
   outcome.started = true;
@@ -140,13 +156,19 @@ bool IsVstoRuntimeInstalled() {
     for (const wchar_t* path : kPaths) {
       const win::RegKey key = win::OpenKey(root, path, KEY_READ);
       if (!key) continue;
-      // A number at least 10000000, or a text whose leading number is at least 10.
-      if (const std::optional<DWORD> version = win::ReadDword(key.get(), L"Version")) {
-        if (*version >= kVstoDwordMinimum) return true;
-      } else if (const std::optional<std::wstring> text =
-                     win::ReadString(key.get(), L"Version", 64)) {
+      // A REG_DWORD of at least 10000000, or a REG_SZ whose leading number is at least 10;
+      // any other type or size says nothing here.
+      const std::optional<win::ValueShape> shape = win::QueryValueShape(key.get(), L"Version");
+      if (!shape) continue;
+      if (shape->type == REG_DWORD && shape->size == sizeof(DWORD)) {
+        const std::optional<DWORD> version = win::ReadNumber(key.get(), L"Version");
+        if (version && *version >= kVstoDwordMinimum) return true;
+      } else if (shape->type == REG_SZ && shape->size > 0) {
+        // Room for the reported size (odd ones included) and a NUL the data may lack.
+        const std::optional<std::wstring> text =
+            win::ReadText(key.get(), L"Version", shape->size / sizeof(wchar_t) + 2);
         int major = 0;
-        if (std::swscanf(text->c_str(), L"%d", &major) == 1 && major >= 10) return true;
+        if (text && std::swscanf(text->c_str(), L"%d", &major) == 1 && major >= 10) return true;
       }
     }
   }
@@ -154,11 +176,11 @@ bool IsVstoRuntimeInstalled() {
 }
 
 bool InstallPrerequisites(const std::wstring& installDir, const std::string& vstoUrl,
-                          const std::vector<core::FileEntry>& files) {
+                          const std::vector<core::FileEntry>& files, const VstoPolicy& vsto) {
   bool warning = false;
   warning |= EnsureDotNet(installDir, files);
   warning |= EnsureWebView2(installDir, files);
-  warning |= EnsureVsto(installDir, vstoUrl, files);
+  warning |= EnsureVsto(installDir, vstoUrl, files, vsto);
   return warning;
 }
 

@@ -4,8 +4,11 @@
 
 #include <wininet.h>
 
+#include <algorithm>
 #include <cwchar>
+#include <cwctype>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -21,13 +24,15 @@ namespace {
 
 constexpr char kMemoryUserAgent[] = "ZEVoduru-Installer/1.1";
 constexpr char kDownloadUserAgent[] = "ZEVoduru-Installer/2026.01.18";
-constexpr DWORD kMemoryTimeoutMs = 20000;
-constexpr DWORD kDownloadTimeoutMs = 30000;
 constexpr DWORD kMemoryBufferSize = 4096;
 constexpr DWORD kDownloadBufferSize = 32768;
 constexpr int kAttempts = 3;
-constexpr DWORD kPauseMs = 1000;
-constexpr std::size_t kMaxManifestBytes = 16u * 1024u * 1024u;
+constexpr int kMaxRedirects = 5;
+constexpr std::uint64_t kMaxManifestBytes = 16u * 1024u * 1024u;
+constexpr std::uint64_t kMinProgressBytes = 1024;
+// Neither the server's nor a proxy's cached copy: a stale install.json paired with a fresh
+// signature (or the reverse) would fail for a whole cache lifetime.
+constexpr wchar_t kNoCacheHeaders[] = L"Cache-Control: no-cache\r\nPragma: no-cache\r\n";
 
 // Certificates are validated and an https request is never downgraded: the installer runs
 // elevated and executes what it downloads, and the hashes come over the same channel. So no
@@ -36,7 +41,36 @@ constexpr DWORD kBaseFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE
                              INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_AUTH |
                              INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS;
 
+std::mutex timingMutex;
+TransferTiming timing;
+
+TransferTiming CurrentTiming() {
+  std::lock_guard<std::mutex> lock(timingMutex);
+  return timing;
+}
+
 bool IsHttps(const std::string& url) { return url.rfind("https://", 0) == 0; }
+
+ULONGLONG Now() { return GetTickCount64(); }
+
+// What is left of the deadline, at most cap (the whole cap without a deadline).
+DWORD Remaining(unsigned long long deadline, DWORD cap) {
+  if (deadline == 0) return cap;
+  const ULONGLONG now = Now();
+  if (now >= deadline) return 0;
+  return static_cast<DWORD>(std::min<ULONGLONG>(cap, deadline - now));
+}
+
+// Connect, send and receive time out after ms on handle. Set on each request handle: Wine's
+// WinINet does not hand the root handle's timeouts down (a request's receive timeout stays 0,
+// which waits for ever).
+void SetTimeouts(HINTERNET handle, DWORD ms) {
+  for (DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT,
+                       INTERNET_OPTION_SEND_TIMEOUT, INTERNET_OPTION_DATA_RECEIVE_TIMEOUT,
+                       INTERNET_OPTION_DATA_SEND_TIMEOUT}) {
+    InternetSetOptionW(handle, option, &ms, sizeof ms);
+  }
+}
 
 win::InternetHandle OpenRoot(const char* userAgent, DWORD timeoutMs) {
   // WinINet is delay-loaded: without it every transfer fails like a network error, before the
@@ -44,43 +78,155 @@ win::InternetHandle OpenRoot(const char* userAgent, DWORD timeoutMs) {
   if (win::LoadSystemDll(L"wininet.dll") == nullptr) return {};
   win::InternetHandle root(InternetOpenW(win::Utf8ToWide(userAgent).c_str(),
                                          INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
-  if (!root) return root;
-  for (DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT,
-                       INTERNET_OPTION_SEND_TIMEOUT}) {
-    InternetSetOptionW(root.get(), option, &timeoutMs, sizeof timeoutMs);
-  }
+  if (root) SetTimeouts(root.get(), timeoutMs);
   return root;
+}
+
+void TraceNote(const wchar_t* what, const std::string& url) {
+  win::TraceProblem(what, win::Utf8ToWide(url));
+}
+
+// The parts of an absolute http(s) URL that a request needs.
+struct UrlParts {
+  std::wstring host;
+  INTERNET_PORT port = 0;
+  std::wstring pathAndQuery;
+};
+
+bool CrackUrl(const std::wstring& url, UrlParts& parts) {
+  URL_COMPONENTSW c{};
+  c.dwStructSize = sizeof c;
+  c.dwHostNameLength = 1;
+  c.dwUrlPathLength = 1;
+  c.dwExtraInfoLength = 1;
+  if (!InternetCrackUrlW(url.c_str(), static_cast<DWORD>(url.size()), 0, &c)) return false;
+  if (c.nScheme != INTERNET_SCHEME_HTTP && c.nScheme != INTERNET_SCHEME_HTTPS) return false;
+  if (c.lpszHostName == nullptr || c.dwHostNameLength == 0) return false;
+  parts.host.assign(c.lpszHostName, c.dwHostNameLength);
+  parts.port = c.nPort;
+  parts.pathAndQuery.assign(c.lpszUrlPath != nullptr ? c.lpszUrlPath : L"", c.dwUrlPathLength);
+  if (c.lpszExtraInfo != nullptr) parts.pathAndQuery.append(c.lpszExtraInfo, c.dwExtraInfoLength);
+  if (parts.pathAndQuery.empty()) parts.pathAndQuery = L"/";
+  return true;
+}
+
+// location resolved against base; empty when it cannot be, or when the result is longer than
+// a URL may be.
+std::string ResolveLocation(const std::string& base, const std::wstring& location) {
+  std::wstring combined(INTERNET_MAX_URL_LENGTH + 1, L'\0');
+  DWORD size = static_cast<DWORD>(combined.size());
+  if (!InternetCombineUrlW(win::Utf8ToWide(base).c_str(), location.c_str(), combined.data(), &size,
+                           ICU_NO_ENCODE)) {
+    return {};
+  }
+  combined.resize(size);
+  return win::WideToUtf8(combined);
 }
 
 enum class Opened { Failed, Rejected, Ok };
 
-// Opens the URL and judges the response: Rejected only when a status could be read and is not
-// 200; a status that cannot be queried is read as 200.
-Opened OpenRequest(HINTERNET root, const std::string& url, win::InternetHandle& request) {
-  // WinINet would send non-ASCII characters in the ANSI code page; send UTF-8 instead.
-  request.reset(InternetOpenUrlW(root, win::Utf8ToWide(core::PercentEncodeForRequest(url)).c_str(),
-                                 nullptr, 0, HttpRequestFlags(url), 0));
-  if (!request) {
+struct Response {
+  win::InternetHandle connection;
+  win::InternetHandle request;
+  void Close() {
+    request.reset();  // before the connection that it belongs to
+    connection.reset();
+  }
+};
+
+// Leaves a transfer whose body still flows without closing its handles. Wine's WinINet reads
+// the rest of a body when its request handle (or a parent) closes, to reuse the connection:
+// for a body without end that never returns. The handles and the socket stay until the process
+// ends; a new root serves the next attempt.
+void Abandon(Response& response, win::InternetHandle& root, const char* userAgent, DWORD timeout) {
+  static_cast<void>(response.request.release());
+  static_cast<void>(response.connection.release());
+  static_cast<void>(root.release());
+  root = OpenRoot(userAgent, timeout);
+}
+
+bool IsRedirect(DWORD status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// Sends one GET for url (no redirect followed) with the timeouts set before anything is sent.
+bool SendRequest(HINTERNET root, const std::string& url, DWORD timeoutMs, Response& response) {
+  UrlParts parts;
+  const std::wstring wide = win::Utf8ToWide(core::PercentEncodeForRequest(url));
+  if (!CrackUrl(wide, parts)) {
+    win::TraceFailure(L"InternetCrackUrlW", wide, GetLastError());
+    return false;
+  }
+  response.request.reset();
+  response.connection.reset(InternetConnectW(root, parts.host.c_str(), parts.port, nullptr, nullptr,
+                                             INTERNET_SERVICE_HTTP, 0, 0));
+  if (!response.connection) {
+    win::TraceFailure(L"InternetConnectW", wide, GetLastError());
+    return false;
+  }
+  SetTimeouts(response.connection.get(), timeoutMs);
+  // Redirects are followed here, one by one, so that they can be counted and checked.
+  response.request.reset(HttpOpenRequestW(
+      response.connection.get(), L"GET", parts.pathAndQuery.c_str(), nullptr, nullptr, nullptr,
+      HttpRequestFlags(url) | INTERNET_FLAG_NO_AUTO_REDIRECT | INTERNET_FLAG_KEEP_CONNECTION, 0));
+  if (!response.request) {
+    win::TraceFailure(L"HttpOpenRequestW", wide, GetLastError());
+    return false;
+  }
+  SetTimeouts(response.request.get(), timeoutMs);
+  if (!HttpSendRequestW(response.request.get(), kNoCacheHeaders, static_cast<DWORD>(-1), nullptr,
+                        0)) {
     win::TraceFailure(L"InternetOpenUrlW", win::Utf8ToWide(url), GetLastError());
-    return Opened::Failed;
+    response.request.reset();
+    return false;
   }
-  // A redirect must not have left https (whatever the WinINet build does on its own).
-  if (IsHttps(url) && !FinalUrlIsHttps(request.get())) {
-    request.reset();
-    win::TraceFailure(L"redirect away from https", win::Utf8ToWide(url),
-                      ERROR_INTERNET_SEC_CERT_ERRORS);
-    return Opened::Failed;
+  return true;
+}
+
+// Opens the URL, following up to kMaxRedirects redirects, and judges the response: Rejected only
+// when a status could be read and is not 200; a status that cannot be queried is read as 200.
+Opened OpenRequest(HINTERNET root, const std::string& url, DWORD timeoutMs, Response& response) {
+  std::string current = url;
+  for (int redirects = 0;; ++redirects) {
+    if (!SendRequest(root, current, timeoutMs, response)) return Opened::Failed;
+    DWORD status = 200;
+    DWORD size = sizeof status;
+    if (!HttpQueryInfoW(response.request.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER,
+                        &status, &size, nullptr)) {
+      status = 200;
+    }
+    if (IsRedirect(status)) {
+      wchar_t location[INTERNET_MAX_URL_LENGTH + 1] = {};
+      DWORD length = sizeof location - sizeof(wchar_t);
+      const std::string next =
+          HttpQueryInfoW(response.request.get(), HTTP_QUERY_LOCATION, location, &length, nullptr)
+              ? ResolveLocation(current, location)
+              : std::string();
+      response.Close();
+      if (redirects == kMaxRedirects) {
+        TraceNote(L"more than 5 redirects", url);
+        return Opened::Failed;
+      }
+      if (next.empty()) {
+        TraceNote(L"redirect without a usable Location", current);
+        return Opened::Failed;
+      }
+      // A redirect must never leave https.
+      if (IsHttps(current) && !IsHttps(next)) {
+        win::TraceFailure(L"redirect away from https", win::Utf8ToWide(url),
+                          ERROR_INTERNET_SEC_CERT_ERRORS);
+        return Opened::Failed;
+      }
+      current = next;
+      continue;
+    }
+    if (status != 200) {
+      response.Close();
+      win::TraceFailure(L"HTTP status", win::Utf8ToWide(url), status, false);
+      return Opened::Rejected;
+    }
+    return Opened::Ok;
   }
-  wchar_t status[16] = {};  // 32 bytes
-  DWORD length = sizeof status;
-  if (HttpQueryInfoW(request.get(), HTTP_QUERY_STATUS_CODE, status, &length, nullptr) &&
-      std::wcstol(status, nullptr, 10) != 200) {
-    request.reset();
-    win::TraceFailure(L"HTTP status", win::Utf8ToWide(url),
-                      static_cast<unsigned long>(std::wcstol(status, nullptr, 10)), false);
-    return Opened::Rejected;
-  }
-  return Opened::Ok;
 }
 
 // Declared body length, or -1 when the response has none.
@@ -91,24 +237,91 @@ long long ContentLength(HINTERNET request) {
   return std::wcstoll(text, nullptr, 10);
 }
 
-// Reads the whole body through buffer, handing each chunk to sink (which may refuse it).
-// True only when the body ended with a clean 0-byte read and, when a length was declared,
-// every declared byte arrived.
+bool IsChunked(HINTERNET request) {
+  wchar_t text[64] = {};
+  DWORD length = sizeof text - sizeof(wchar_t);
+  if (!HttpQueryInfoW(request, HTTP_QUERY_TRANSFER_ENCODING, text, &length, nullptr)) return false;
+  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
+  return std::wcsstr(text, L"chunked") != nullptr;
+}
+
+enum class BodyEnd { Whole, ReadFailed, Refused, Stalled, OverLimit, CutShort, Unframed };
+
+const wchar_t* Describe(BodyEnd end) {
+  switch (end) {
+    case BodyEnd::ReadFailed:
+      return L"body read failed";
+    case BodyEnd::Refused:
+      return L"body could not be stored";
+    case BodyEnd::Stalled:
+      return L"body stalled (under 1 KiB in the progress window, or past the deadline)";
+    case BodyEnd::OverLimit:
+      return L"body over the limit";
+    case BodyEnd::CutShort:
+      return L"body shorter than its Content-Length";
+    case BodyEnd::Unframed:
+      return L"body with neither Content-Length nor chunked encoding";
+    case BodyEnd::Whole:
+      break;
+  }
+  return L"body";
+}
+
+// Reads the whole body through buffer, handing each piece to sink (which may refuse it). Whole
+// only when a declared length arrived exactly, or a chunked body ended cleanly.
 template <typename Sink>
-bool ReadBody(HINTERNET request, char* buffer, DWORD bufferSize, Sink&& sink) {
+BodyEnd ReadBody(HINTERNET request, char* buffer, DWORD bufferSize, const TransferOptions& options,
+                 std::uint64_t maxBytes, DWORD windowMs, Sink&& sink) {
   const long long declared = ContentLength(request);
-  long long total = 0;
+  // A body that only a closed connection ends cannot be told from one cut short.
+  if (declared < 0 && !IsChunked(request)) return BodyEnd::Unframed;
+  if (maxBytes != 0 && declared > 0 && static_cast<std::uint64_t>(declared) > maxBytes) {
+    return BodyEnd::OverLimit;
+  }
+  std::uint64_t total = 0;
+  ULONGLONG windowStart = Now();
+  std::uint64_t windowBytes = 0;
   while (true) {
+    // Only what is there is read: a full buffer may never come from a server that trickles.
+    DWORD available = 0;
+    if (!InternetQueryDataAvailable(request, &available, 0, 0)) return BodyEnd::ReadFailed;
     DWORD read = 0;
-    if (!InternetReadFile(request, buffer, bufferSize, &read)) return false;
+    if (available > 0 &&
+        !InternetReadFile(request, buffer, std::min(available, bufferSize), &read)) {
+      return BodyEnd::ReadFailed;
+    }
     if (read == 0) break;
     total += read;
-    if (!sink(buffer, read)) return false;
+    windowBytes += read;
+    if (maxBytes != 0 && total > maxBytes) return BodyEnd::OverLimit;
+    if (!sink(buffer, read)) return BodyEnd::Refused;
+    if (options.onProgress) options.onProgress(total, declared > 0 ? declared : 0);
+    const ULONGLONG now = Now();
+    if (options.deadline != 0 && now >= options.deadline) return BodyEnd::Stalled;
+    if (now - windowStart >= windowMs) {
+      if (windowBytes < kMinProgressBytes) return BodyEnd::Stalled;
+      windowStart = now;
+      windowBytes = 0;
+    }
   }
-  return declared < 0 || total >= declared;
+  if (declared >= 0 && total != static_cast<std::uint64_t>(declared)) return BodyEnd::CutShort;
+  return BodyEnd::Whole;
+}
+
+// Waits pauseMs, or what is left of the deadline. False when no time is left for an attempt.
+bool PauseBeforeNextAttempt(const TransferOptions& options, DWORD pauseMs) {
+  Sleep(Remaining(options.deadline, pauseMs));
+  return options.deadline == 0 || Now() < options.deadline;
 }
 
 }  // namespace
+
+TransferTiming SetTransferTiming(const TransferTiming& next) {
+  std::lock_guard<std::mutex> lock(timingMutex);
+  const TransferTiming previous = timing;
+  timing = next;
+  return previous;
+}
 
 unsigned long HttpRequestFlags(const std::string& url) {
   return IsHttps(url) ? (kBaseFlags | INTERNET_FLAG_SECURE) : kBaseFlags;
@@ -123,41 +336,56 @@ bool FinalUrlIsHttps(void* request) {
          std::wcsncmp(finalUrl, L"https://", 8) == 0;
 }
 
-std::string HttpGetToMemory(const std::string& url) {
-  win::InternetHandle root = OpenRoot(kMemoryUserAgent, kMemoryTimeoutMs);
+std::string HttpGetToMemory(const std::string& url, const TransferOptions& options) {
+  const TransferTiming t = CurrentTiming();
+  win::InternetHandle root = OpenRoot(kMemoryUserAgent, t.memoryTimeoutMs);
   if (!root) return {};
+  const std::uint64_t maxBytes =
+      options.maxBytes != 0 ? std::min(options.maxBytes, kMaxManifestBytes) : kMaxManifestBytes;
   char buffer[kMemoryBufferSize];
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    win::InternetHandle request;
-    const Opened opened = OpenRequest(root.get(), url, request);
+  for (int attempt = 0; attempt < kAttempts && root; ++attempt) {
+    const DWORD timeoutMs = Remaining(options.deadline, t.memoryTimeoutMs);
+    if (timeoutMs == 0) break;
+    Response response;
+    const Opened opened = OpenRequest(root.get(), url, timeoutMs, response);
     if (opened == Opened::Rejected) continue;  // no pause after a rejected status
     if (opened == Opened::Ok) {
       std::string body;
-      const bool complete =
-          ReadBody(request.get(), buffer, kMemoryBufferSize, [&body](const char* data, DWORD size) {
-            if (body.size() + size > kMaxManifestBytes) return false;
-            body.append(data, size);
-            return true;
-          });
-      if (complete && !body.empty()) return body;
-      win::TraceFailure(L"body incomplete or over the limit", win::Utf8ToWide(url), GetLastError());
+      const BodyEnd end =
+          ReadBody(response.request.get(), buffer, kMemoryBufferSize, options, maxBytes,
+                   t.progressWindowMs, [&body](const char* data, DWORD size) {
+                     body.append(data, size);
+                     return true;
+                   });
+      if (end == BodyEnd::Whole && !body.empty()) return body;
+      if (end == BodyEnd::OverLimit) Abandon(response, root, kMemoryUserAgent, t.memoryTimeoutMs);
+      if (end == BodyEnd::Whole) {
+        TraceNote(L"empty body", url);
+      } else if (end == BodyEnd::ReadFailed) {
+        win::TraceFailure(Describe(end), win::Utf8ToWide(url), GetLastError());
+      } else {
+        TraceNote(Describe(end), url);
+      }
     }
-    Sleep(kPauseMs);
+    if (!PauseBeforeNextAttempt(options, t.pauseMs)) break;
   }
   return {};
 }
 
-bool HttpDownloadToFile(const std::string& url, const std::wstring& path, std::string* sha256) {
-  win::InternetHandle root = OpenRoot(kDownloadUserAgent, kDownloadTimeoutMs);
+bool HttpDownloadToFile(const std::string& url, const std::wstring& path, std::string* sha256,
+                        const TransferOptions& options) {
+  const TransferTiming t = CurrentTiming();
+  win::InternetHandle root = OpenRoot(kDownloadUserAgent, t.downloadTimeoutMs);
   if (!root) return false;
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    win::InternetHandle request;
-    const Opened opened = OpenRequest(root.get(), url, request);
-    if (opened != Opened::Ok) {
-      Sleep(kPauseMs);
+  for (int attempt = 0; attempt < kAttempts && root; ++attempt) {
+    const DWORD timeoutMs = Remaining(options.deadline, t.downloadTimeoutMs);
+    if (timeoutMs == 0) break;
+    Response response;
+    if (OpenRequest(root.get(), url, timeoutMs, response) != Opened::Ok) {
+      if (!PauseBeforeNextAttempt(options, t.pauseMs)) break;
       continue;
     }
-    bool complete = false;
+    BodyEnd end = BodyEnd::Refused;
     {
       win::FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                        FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -165,21 +393,28 @@ bool HttpDownloadToFile(const std::string& url, const std::wstring& path, std::s
       std::optional<Sha256Digest> digest;
       if (sha256 != nullptr) digest.emplace();  // each attempt hashes its own bytes
       if (file && buffer) {
-        complete = ReadBody(request.get(), buffer.get(), kDownloadBufferSize,
-                            [&file, &digest](const char* data, DWORD size) {
-                              DWORD written = 0;
-                              if (digest) digest->Add(data, size);
-                              return WriteFile(file.get(), data, size, &written, nullptr) &&
-                                     written == size;
-                            });
+        end = ReadBody(
+            response.request.get(), buffer.get(), kDownloadBufferSize, options, options.maxBytes,
+            t.progressWindowMs, [&file, &digest](const char* data, DWORD size) {
+              DWORD written = 0;
+              if (digest) digest->Add(data, size);
+              return WriteFile(file.get(), data, size, &written, nullptr) && written == size;
+            });
       }
-      if (complete && digest) *sha256 = digest->Finish();
+      if (end == BodyEnd::Whole && digest) *sha256 = digest->Finish();
     }  // the file is closed before it may be deleted
-    if (complete) return true;
-    win::TraceFailure(L"download incomplete", win::Utf8ToWide(url) + L" -> " + path,
-                      GetLastError());
+    if (end == BodyEnd::Whole) return true;
+    if (end == BodyEnd::OverLimit) {
+      Abandon(response, root, kDownloadUserAgent, t.downloadTimeoutMs);
+    }
+    const std::wstring subject = win::Utf8ToWide(url) + L" -> " + path;
+    if (end == BodyEnd::ReadFailed || end == BodyEnd::Refused) {
+      win::TraceFailure(Describe(end), subject, GetLastError());
+    } else {
+      win::TraceProblem(Describe(end), subject);
+    }
     DeleteFileW(path.c_str());
-    Sleep(kPauseMs);
+    if (!PauseBeforeNextAttempt(options, t.pauseMs)) break;
   }
   return false;
 }

@@ -54,9 +54,28 @@ bool SignerChainIsComplete(const WinTrustFunctions& f, HANDLE stateData) {
   return (signer->pChainContext->TrustStatus.dwErrorStatus & ~ignored) == CERT_TRUST_NO_ERROR;
 }
 
+// The simple display name (common name) of the signer's certificate; empty when unknown.
+std::wstring SignerName(const WinTrustFunctions& f, HANDLE stateData) {
+  using GetNameString = DWORD(WINAPI*)(PCCERT_CONTEXT, DWORD, DWORD, void*, LPWSTR, DWORD);
+  static const GetNameString getName =
+      Lookup<GetNameString>(win::LoadSystemDll(L"crypt32.dll"), "CertGetNameStringW");
+  if (getName == nullptr || f.providerData == nullptr || f.signer == nullptr) return {};
+  CRYPT_PROVIDER_DATA* provider = f.providerData(stateData);
+  CRYPT_PROVIDER_SGNR* signer = provider == nullptr ? nullptr : f.signer(provider, 0, FALSE, 0);
+  if (signer == nullptr || signer->pChainContext == nullptr || signer->pChainContext->cChain == 0 ||
+      signer->pChainContext->rgpChain[0]->cElement == 0) {
+    return {};
+  }
+  PCCERT_CONTEXT leaf = signer->pChainContext->rgpChain[0]->rgpElement[0]->pCertContext;
+  wchar_t name[256] = {};
+  if (getName(leaf, CERT_NAME_SIMPLE_DISPLAY_TYPE, 0, nullptr, name, 256) <= 1) return {};
+  return name;
+}
+
 }  // namespace
 
-bool HasTrustedSignature(HANDLE file, const std::wstring& path) {
+bool HasTrustedSignature(HANDLE file, const std::wstring& path,
+                         const std::wstring& requiredSigner) {
   const WinTrustFunctions& f = WinTrust();
   if (f.verify == nullptr) return false;
 
@@ -74,19 +93,22 @@ bool HasTrustedSignature(HANDLE file, const std::wstring& path) {
   data.dwProvFlags = WTD_REVOCATION_CHECK_NONE | WTD_CACHE_ONLY_URL_RETRIEVAL;
   GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
   const HWND noWindow = static_cast<HWND>(INVALID_HANDLE_VALUE);
-  const bool trusted = f.verify(noWindow, &action, &data) == ERROR_SUCCESS &&
-                       SignerChainIsComplete(f, data.hWVTStateData);
+  const bool trusted =
+      f.verify(noWindow, &action, &data) == ERROR_SUCCESS &&
+      SignerChainIsComplete(f, data.hWVTStateData) &&
+      (requiredSigner.empty() || SignerName(f, data.hWVTStateData) == requiredSigner);
   data.dwStateAction = WTD_STATEACTION_CLOSE;
   f.verify(noWindow, &action, &data);
   return trusted;
 }
 
-win::FileHandle OpenTrustedProgram(const std::wstring& path, const std::string& expectedHash) {
+win::FileHandle OpenTrustedProgram(const std::wstring& path, const std::string& expectedHash,
+                                   const std::wstring& requiredSigner) {
   win::FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return file;
   const bool trusted = expectedHash.empty()
-                           ? HasTrustedSignature(file.get(), path)
+                           ? HasTrustedSignature(file.get(), path, requiredSigner)
                            : core::HashesMatch(ComputeHandleSha256(file.get()), expectedHash);
   if (!trusted) file.reset();
   return file;

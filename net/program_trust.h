@@ -14,11 +14,19 @@ namespace net {
 // file's SHA-256 equals expectedHash (ASCII case ignored), or, when expectedHash is empty, the
 // file carries a valid Authenticode signature that chains to a trusted root. Otherwise (missing,
 // open for writing elsewhere, other bytes, unsigned) the handle is empty and nothing may run.
-win::FileHandle OpenTrustedProgram(const std::wstring& path, const std::string& expectedHash);
+// With requiredSigner, a signature counts only when its signing certificate's simple display
+// name (its common name) is exactly that publisher.
+win::FileHandle OpenTrustedProgram(const std::wstring& path, const std::string& expectedHash,
+                                   const std::wstring& requiredSigner = {});
 
 // WinVerifyTrust with the generic Authenticode policy over an open file: no UI, no revocation
 // check and no network retrieval (machines without internet still install). False when the
-// signature is missing, invalid, untrusted, or WinTrust cannot be loaded.
-bool HasTrustedSignature(HANDLE file, const std::wstring& path);
+// signature is missing, invalid, untrusted, of another signer than requiredSigner (when given),
+// or WinTrust cannot be loaded.
+bool HasTrustedSignature(HANDLE file, const std::wstring& path,
+                         const std::wstring& requiredSigner = {});
+
+// The publisher Microsoft's own runtime installers are signed by.
+inline constexpr wchar_t kMicrosoftSigner[] = L"Microsoft Corporation";
 
 }  // namespace net

@@ -6,9 +6,12 @@
 export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
 
 # make_wine_prefix DIR: creates the prefix once (mono/gecko prompts disabled) with fonts mapped.
+# winemenubuilder is off, in the environment and in the prefix's own overrides (which hold for
+# a test that sets WINEDLLOVERRIDES itself): shortcuts and fonts the installer makes must not
+# become menu entries or .desktop files in the host user's home.
 make_wine_prefix() {
-  export WINEPREFIX="$1" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  if [ ! -f "$WINEPREFIX/.tessaro-ready-3" ]; then
+  export WINEPREFIX="$1" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  if [ ! -f "$WINEPREFIX/.tessaro-ready-4" ]; then
     rm -rf "$WINEPREFIX"
     echo "wine: creating prefix $WINEPREFIX" >&2
     wineboot -i >/dev/null 2>&1
@@ -18,6 +21,8 @@ make_wine_prefix() {
       /d 'WenQuanYi Micro Hei' /f >/dev/null 2>&1
     wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Arial' /t REG_SZ \
       /d 'Liberation Sans' /f >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\DllOverrides' /v 'winemenubuilder.exe' /t REG_SZ /d '' \
+      /f >/dev/null 2>&1
     # Windows has the user's Fonts key; a new Wine prefix does not (the installer never
     # creates it).
     wine reg add 'HKCU\Software\Microsoft\Windows NT\CurrentVersion\Fonts' /f >/dev/null 2>&1
@@ -30,7 +35,7 @@ make_wine_prefix() {
     for link in "$WINEPREFIX"/drive_c/users/*/*; do
       if [ -L "$link" ]; then rm "$link" && mkdir -p "$link"; fi
     done
-    touch "$WINEPREFIX/.tessaro-ready-3"
+    touch "$WINEPREFIX/.tessaro-ready-4"
   fi
 }
 

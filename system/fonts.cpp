@@ -79,7 +79,7 @@ void UninstallFonts(const std::vector<std::wstring>& fileNames, RemovalReport& r
       // Only the value that names this copy: a font of the same name from elsewhere stays.
       const std::wstring valueName = FontValueName(name);
       const std::optional<std::wstring> data =
-          win::ReadString(key.get(), valueName.c_str(), MAX_PATH);
+          win::ReadText(key.get(), valueName.c_str(), MAX_PATH);
       if (data && lstrcmpiW(data->c_str(), copy.c_str()) == 0) {
         const LSTATUS deleted = RegDeleteValueW(key.get(), valueName.c_str());
         if (deleted != ERROR_SUCCESS) {

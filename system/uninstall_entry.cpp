@@ -44,10 +44,10 @@ void RemoveUninstallEntry(RemovalReport& report) {
 bool ReadInstalledCopy(std::string& version, std::string& location) {
   const win::RegKey key = win::OpenKey(HKEY_CURRENT_USER, core::text::kUninstallKey, KEY_READ);
   if (!key) return false;
-  if (auto text = win::ReadString(key.get(), L"DisplayVersion", 64)) {
+  if (auto text = win::ReadText(key.get(), L"DisplayVersion", 64)) {
     version = win::WideToUtf8(*text);
   }
-  if (auto text = win::ReadString(key.get(), L"InstallLocation", 260)) {
+  if (auto text = win::ReadText(key.get(), L"InstallLocation", 260)) {
     location = win::WideToUtf8(*text);
   }
   return !version.empty();
@@ -64,7 +64,7 @@ void RemoveLegacyVersion() {
   const win::RegKey key =
       win::OpenKey(HKEY_CURRENT_USER, core::text::kLegacyUninstallKey, KEY_READ);
   if (!key) return;
-  const std::optional<std::wstring> location = win::ReadString(key.get(), L"InstallLocation", 260);
+  const std::optional<std::wstring> location = win::ReadText(key.get(), L"InstallLocation", 260);
   if (!location || !IsLegacyLocation(*location)) return;
   const std::wstring batch = *location + L"_uninstall.bat";
   const DWORD attributes = GetFileAttributesW(batch.c_str());

@@ -8,6 +8,7 @@ Keeps a request log and applies per-path fault rules. Control endpoints under /_
   POST /__control/rules/<path>        JSON rule for <path> (without query), see Rule below
   GET  /__certs/<name>                 a file of the --certs folder (the test CA's CRL)
   GET  /__control/log                 lines "time<TAB>user agent<TAB>path"
+  GET  /__control/caching             lines "path<TAB>Cache-Control<TAB>Pragma" as requested
   POST /__control/listen              {"tls": "trusted"|"othername"|"selfsigned"} or {} ->
                                       port of one more listener with the same root and rules
 Rule keys (all optional): status (answer with it), fail (apply the rule only to the first N
@@ -16,7 +17,9 @@ close), reset (send N body bytes, then reset the connection), delay (seconds bef
 rate (send the body at about N bytes per second),
 empty (200 with an empty body), extra (declare N more bytes than the body has, then close),
 nolength (no Content-Length; the body ends when the connection closes), redirect (Location for
-a 301), body (serve this text instead of the file).
+a 301), body (serve this text instead of the file), stall (send the headers and N body bytes,
+then nothing for a minute), trickle (one body byte every N seconds), chunked (a chunked body;
+"cut" sends the first half and closes without the final chunk), endless (a chunked body that never ends).
 """
 import argparse
 import json
@@ -32,7 +35,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import unquote, urlsplit
 
 lock = threading.Lock()
-state = {"rules": {}, "counts": {}, "log": []}
+state = {"rules": {}, "counts": {}, "log": [], "caching": []}
 options = None
 servers = []
 
@@ -64,6 +67,7 @@ class Handler(BaseHTTPRequestHandler):
                 state["rules"].clear()
                 state["counts"].clear()
                 state["log"].clear()
+                state["caching"].clear()
             for name in os.listdir(options.root):
                 full = os.path.join(options.root, name)
                 if os.path.isdir(full):
@@ -82,6 +86,10 @@ class Handler(BaseHTTPRequestHandler):
                 state["rules"]["/" + path[len("rules/"):]] = json.loads(data or b"{}")
                 state["counts"].pop("/" + path[len("rules/"):], None)
             return self.answer(200)
+        if path == "caching":
+            with lock:
+                text = "".join("%s\t%s\t%s\n" % e for e in state["caching"])
+            return self.answer(200, text.encode())
         if path == "log":
             with lock:
                 text = "".join("%.3f\t%s\t%s\n" % e for e in state["log"])
@@ -112,6 +120,8 @@ class Handler(BaseHTTPRequestHandler):
                 return self.answer(200, f.read())
         with lock:
             state["log"].append((time.time(), self.headers.get("User-Agent", ""), self.path))
+            state["caching"].append((self.path, self.headers.get("Cache-Control", ""),
+                                     self.headers.get("Pragma", "")))
             rule = state["rules"].get(path)
             if rule is not None:
                 count = state["counts"].get(path, 0) + 1
@@ -144,6 +154,14 @@ class Handler(BaseHTTPRequestHandler):
             return self.cut(data, len(data) + rule["extra"], len(data), reset=False)
         if rule and "rate" in rule:
             return self.trickle(data, rule["rate"])
+        if rule and "stall" in rule:
+            return self.stall(data, rule["stall"])
+        if rule and "trickle" in rule:
+            return self.trickle_bytes(data, rule["trickle"])
+        if rule and rule.get("endless"):
+            return self.chunked(None, cut=False)
+        if rule and "chunked" in rule:
+            return self.chunked(data, cut=rule["chunked"] == "cut")
         if rule and rule.get("nolength"):
             self.send_response(200)
             self.send_header("Connection", "close")
@@ -162,6 +180,52 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.write(data[start:start + 4096])
             self.wfile.flush()
             time.sleep(4096 / rate)
+
+    def stall(self, data, sent):
+        """Headers and the first bytes of a full Content-Length, then silence: a hung server."""
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data[:sent])
+        self.wfile.flush()
+        time.sleep(60)
+        self.close_connection = True
+
+    def trickle_bytes(self, data, seconds):
+        """One byte every few seconds: beats any per-read timeout."""
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        try:
+            for i in range(len(data)):
+                self.wfile.write(data[i:i + 1])
+                self.wfile.flush()
+                time.sleep(seconds)
+        except OSError:
+            pass
+        self.close_connection = True
+
+    def chunked(self, data, cut):
+        """A chunked body in 1000-byte chunks; data None: chunks of zeros without end."""
+        self.send_response(200)
+        self.send_header("Transfer-Encoding", "chunked")
+        self.end_headers()
+        try:
+            if data is None:
+                piece = b"\0" * 65536
+                while True:
+                    self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
+            if cut:
+                data = data[:len(data) // 2]
+            for start in range(0, len(data), 1000):
+                part = data[start:start + 1000]
+                self.wfile.write(b"%x\r\n%s\r\n" % (len(part), part))
+            if not cut:
+                self.wfile.write(b"0\r\n\r\n")
+            self.wfile.flush()
+        except OSError:
+            pass
+        self.close_connection = cut or data is None
 
     def cut(self, data, declared, sent, reset):
         self.send_response(200)

@@ -3,6 +3,7 @@ windows and message boxes by their titles, clicks in client coordinates, reads p
 screenshots. Used by the end-to-end tests and the demo. Needs DISPLAY and WINEPREFIX set."""
 import os
 import re
+import socket
 import subprocess
 import tempfile
 import time
@@ -78,6 +79,32 @@ def install_dir_unix():
     return captured(["winepath", "-u", out + r"\Veldan\VERezazi2025"]).decode().strip()
 
 
+def port_taken_message(port):
+    """None when 127.0.0.1:port is free; else which program holds it and how to free it."""
+    probe = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    probe.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    try:
+        probe.bind(("127.0.0.1", port))
+        return None
+    except OSError:
+        pass
+    finally:
+        probe.close()
+    holder, stop = "", "stop the program that listens there"
+    try:
+        listening = subprocess.run(["ss", "-ltnpH", "sport = :%d" % port], capture_output=True,
+                                   text=True).stdout
+        found = re.search(r'users:\(\("([^"]+)",pid=(\d+)', listening)
+        if found:
+            holder = " by %s (pid %s)" % found.groups()
+            stop = "stop it (kill %s)" % found.group(2)
+    except FileNotFoundError:
+        pass
+    return ("port %d on 127.0.0.1 is taken%s; the loopback build's file server needs it: %s, "
+            "or wait until the tests or demo that use it have ended, then run again"
+            % (port, holder, stop))
+
+
 class FileServer:
     """tools/fileserver.py on the fixed port of the test and demo build."""
 
@@ -93,12 +120,21 @@ class FileServer:
             with open(rules_file, "w") as f:
                 json.dump(rules, f)
             args += ["--rules", rules_file]
-        self.process = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        taken = port_taken_message(port)
+        if taken:
+            raise RuntimeError(taken)
+        self.errors = tempfile.TemporaryFile()
+        self.process = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=self.errors)
         for _ in range(100):
             if os.path.exists(self.port_file) and open(self.port_file).read():
                 return
+            if self.process.poll() is not None:
+                break
             time.sleep(0.05)
-        raise RuntimeError("file server did not start")
+        self.errors.seek(0)
+        said = self.errors.read().decode("utf-8", "replace").strip().splitlines()
+        raise RuntimeError("file server did not start on 127.0.0.1:%d%s" % (
+            port, (": " + said[-1]) if said else ""))
 
     def log(self):
         import urllib.request
@@ -109,6 +145,7 @@ class FileServer:
     def stop(self):
         self.process.terminate()
         self.process.wait()
+        self.errors.close()
 
 
 class Installer:

@@ -13,6 +13,11 @@ extern bool advancedExpanded;
 // eight elements, install directory, shape, DWM, start-up fetch, message loop, shutdown.
 int RunInstaller(HINSTANCE instance, int showCommand);
 
+// The install command's change of the controls once the run may start: the install and
+// change-directory buttons disabled, the agreement hidden, the advanced panel closed; painted
+// before it returns.
+void ShowInstallBegun(HWND window);
+
 LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Paints the invalid part of the window (WM_PAINT).

@@ -91,12 +91,37 @@ bool ExplainInstallUnavailable() {
     return true;
   }
   if (engine::manifestRejected.load()) {
-    engine::ShowMessageBox(core::text::kManifestUnverified, core::text::kSecurityWarningCaption,
-                           MB_ICONERROR);
+    std::string text;
+    {
+      engine::ModelLock lock(engine::ModelMutex());
+      text = engine::Model().refusalText;
+    }
+    engine::ShowMessageBox(text.empty() ? core::text::kManifestUnverified : text,
+                           core::text::kSecurityWarningCaption, MB_ICONERROR);
     return true;
   }
   return false;
 }
+
+}  // namespace
+
+void ShowInstallBegun(HWND window) {
+  Button(core::kInstallButtonId)->state = core::ElementState::Disabled;
+  Button(core::kChangeDirButtonId)->state = core::ElementState::Disabled;
+  Agreement()->visible = false;
+  if (advancedExpanded) {
+    advancedExpanded = false;
+    ResizeWindow(window, T(core::kWindowHeight));
+    Button(core::kChangeDirButtonId)->visible = false;
+    Button(core::kAdvancedButtonId)->label = core::text::kAdvanced;
+    Button(core::kAdvancedButtonId)->bounds.y = T(305) - T(40);
+  }
+  // Shown before the first step: a status text repaints only its own line, and the first
+  // progress value may be seconds away behind a large file's check.
+  PaintNow(window);
+}
+
+namespace {
 
 void InstallCommand(HWND window) {
   if (ExplainInstallUnavailable()) return;
@@ -124,16 +149,7 @@ void InstallCommand(HWND window) {
     return;
   }
   engine::installing.exchange(true);
-  Button(core::kInstallButtonId)->state = core::ElementState::Disabled;
-  Button(core::kChangeDirButtonId)->state = core::ElementState::Disabled;
-  Agreement()->visible = false;
-  if (advancedExpanded) {
-    advancedExpanded = false;
-    ResizeWindow(window, T(core::kWindowHeight));
-    Button(core::kChangeDirButtonId)->visible = false;
-    Button(core::kAdvancedButtonId)->label = core::text::kAdvanced;
-    Button(core::kAdvancedButtonId)->bounds.y = T(305) - T(40);
-  }
+  ShowInstallBegun(window);
   if (HANDLE worker = CreateThread(nullptr, 0, engine::InstallWorker, nullptr, 0, nullptr)) {
     CloseHandle(worker);
   }

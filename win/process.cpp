@@ -9,7 +9,7 @@ namespace win {
 KernelHandle StartProgram(const ProgramStart& start) {
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;  // 60 bytes on this 32-bit build
-  info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC;
+  info.fMask = start.mask;
   info.lpVerb = start.verb;
   info.lpFile = start.file.c_str();
   info.lpParameters = start.parameters;

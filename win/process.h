@@ -3,6 +3,8 @@
 #pragma once
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <optional>
 #include <string>
 
@@ -16,6 +18,8 @@ struct ProgramStart {
   const wchar_t* parameters = nullptr;
   const wchar_t* directory = nullptr;  // working folder; null: the installer's
   int show = SW_SHOWNORMAL;
+  // NOASYNC: the start is complete when the call returns, even from a thread that ends soon.
+  ULONG mask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC;
 };
 
 // The started process, or an empty handle when it did not start (the reason is traced).

@@ -53,28 +53,32 @@ bool SetDword(HKEY key, const std::wstring& name, DWORD value) {
   return Set(key, name, REG_DWORD, &value, sizeof value);
 }
 
-std::optional<std::wstring> ReadString(HKEY key, const wchar_t* name, std::size_t maxUnits) {
+std::optional<std::wstring> ReadText(HKEY key, const wchar_t* name, std::size_t maxUnits) {
   std::wstring buffer(maxUnits, L'\0');
-  DWORD type = 0;
   DWORD size = static_cast<DWORD>(maxUnits * sizeof(wchar_t));
-  if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size) !=
-          ERROR_SUCCESS ||
-      type != REG_SZ) {
+  if (RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer.data()),
+                       &size) != ERROR_SUCCESS) {
     return std::nullopt;
   }
   return std::wstring(buffer.c_str(), wcsnlen(buffer.c_str(), maxUnits));
 }
 
-std::optional<DWORD> ReadDword(HKEY key, const wchar_t* name) {
-  DWORD type = 0;
+std::optional<DWORD> ReadNumber(HKEY key, const wchar_t* name) {
   DWORD value = 0;
   DWORD size = sizeof value;
-  if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
-          ERROR_SUCCESS ||
-      type != REG_DWORD || size != sizeof value) {
+  if (RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size) !=
+      ERROR_SUCCESS) {
     return std::nullopt;
   }
   return value;
+}
+
+std::optional<ValueShape> QueryValueShape(HKEY key, const wchar_t* name) {
+  ValueShape shape{};
+  if (RegQueryValueExW(key, name, nullptr, &shape.type, nullptr, &shape.size) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  return shape;
 }
 
 }  // namespace win

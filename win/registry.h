@@ -28,12 +28,20 @@ RegKey CreateKey(HKEY root, const std::wstring& path, REGSAM view = 0);
 bool SetString(HKEY key, const std::wstring& name, const std::wstring& value);
 bool SetDword(HKEY key, const std::wstring& name, DWORD value);
 
-// A REG_SZ value of at most maxUnits UTF-16 units (a longer one is not read): only what lies
-// within them counts, so a value stored without its NUL cannot run past it. Nothing when
-// missing, too long or of another type.
-std::optional<std::wstring> ReadString(HKEY key, const wchar_t* name, std::size_t maxUnits);
+// A value's data as text, whatever its type (REG_SZ, REG_EXPAND_SZ unexpanded, or any other),
+// up to its first NUL, read into maxUnits UTF-16 units: only what lies within them counts, so a
+// value stored without its NUL cannot run past it. Nothing when missing or longer than that.
+std::optional<std::wstring> ReadText(HKEY key, const wchar_t* name, std::size_t maxUnits);
 
-// A REG_DWORD value; nothing when missing or of another type.
-std::optional<DWORD> ReadDword(HKEY key, const wchar_t* name);
+// A value's first 4 bytes as an unsigned number, whatever its type (REG_DWORD, REG_BINARY, ...);
+// a shorter one is zero-extended. Nothing when missing or longer than 4 bytes.
+std::optional<DWORD> ReadNumber(HKEY key, const wchar_t* name);
+
+// A value's type and data size in bytes, without its data; nothing when it is missing.
+struct ValueShape {
+  DWORD type;
+  DWORD size;
+};
+std::optional<ValueShape> QueryValueShape(HKEY key, const wchar_t* name);
 
 }  // namespace win

@@ -34,4 +34,11 @@ void TraceFailure(const wchar_t* operation, const std::wstring& subject, unsigne
   SetLastError(kept);
 }
 
+void TraceProblem(const wchar_t* problem, const std::wstring& subject) {
+  const DWORD kept = GetLastError();
+  const std::wstring line = std::wstring(L"Tessaro: ") + problem + L" " + subject + L"\n";
+  OutputDebugStringW(line.c_str());
+  SetLastError(kept);
+}
+
 }  // namespace win

@@ -11,6 +11,10 @@ namespace win {
 void TraceFailure(const wchar_t* operation, const std::wstring& subject, unsigned long error,
                   bool systemError = true);
 
+// "Tessaro: <problem> <subject>": a failure that has no error code (a body over its limit, a
+// manifest refused for its content).
+void TraceProblem(const wchar_t* problem, const std::wstring& subject);
+
 // The system's own text for an error code (WinINet's for its codes), without the trailing line
 // break; empty when there is none.
 std::wstring SystemMessage(unsigned long error);

@@ -383,7 +383,8 @@ class SignedManifestTest(WindowTestCase):
         text = open(manifest, encoding="utf-8").read()
         today = datetime.datetime.now(datetime.timezone.utc).date()
         expires = (today + datetime.timedelta(days=-2 if row == "expired" else 30)).isoformat()
-        text = text.replace("{\n", '{\n"Expires": "%s",\n' % expires, 1)
+        if row != "no Expires":
+            text = text.replace("{\n", '{\n"Expires": "%s",\n' % expires, 1)
         with open(manifest, "w", encoding="utf-8") as f:
             f.write(text)
         key = other_key if row == "signed with another key" else TEST_RELEASE_KEY
@@ -409,11 +410,16 @@ class SignedManifestTest(WindowTestCase):
         target = d.install_dir_unix()
         uninstall = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\VERezazi2025"
         refused = ["one byte of the manifest changed", "signed with another key",
-                   "no signature on the server", "empty signature file", "expired"]
+                   "no signature on the server", "empty signature file", "expired",
+                   "no Expires", "older than the installed version"]
         for row in refused + ["signed and current"]:
             with self.subTest(row):
                 shutil.rmtree(target, ignore_errors=True)
                 d.reg_delete(uninstall)
+                if row == "older than the installed version":
+                    # A replayed, validly signed 1.0.0.6 where 1.0.0.7 is installed.
+                    d.wine("reg", "add", uninstall, "/v", "DisplayVersion", "/t", "REG_SZ",
+                           "/d", "1.0.0.7", "/f")
                 self.serve(row, other_key)
                 app = d.Installer(KEYED_EXE)
                 self.addCleanup(app.kill)
@@ -428,8 +434,11 @@ class SignedManifestTest(WindowTestCase):
                                     or row == "no signature on the server")
                     self.assertEqual([p for p in requested() if p.startswith("/1.0.0.6/")], [])
                     self.assertFalse(os.path.exists(target), "nothing installed")
-                    self.assertNotIn("DisplayVersion",
-                                     d.wine("reg", "query", uninstall))
+                    record = d.wine("reg", "query", uninstall)
+                    if row == "older than the installed version":
+                        self.assertIn("1.0.0.7", record)
+                    else:
+                        self.assertNotIn("DisplayVersion", record)
                 else:
                     self.wait_enabled(app)
                     app.click(240, 195)
@@ -578,6 +587,32 @@ def changes(before, after):
                   ["- " + e for e in before - after if not WINE_NOISE.search(e)])
 
 
+def desktop_entries():
+    """The .desktop files in the host user's menus and desktop and in the test prefix: where
+    Wine's menu builder would turn the installer's shortcuts into host entries."""
+    home = os.path.expanduser("~")
+    found = set()
+    for top in (os.path.join(home, ".local", "share"), os.path.join(home, "Desktop"),
+                os.environ["WINEPREFIX"]):
+        for folder, _, files in os.walk(top):
+            found.update(os.path.join(folder, f) for f in files if f.endswith(".desktop"))
+    return found
+
+
+def uninstaller_running():
+    """Whether a Wine process runs an Uninstall.exe now (Wine shows a process's Windows command
+    line as its own); the cmd.exe that starts or deletes one does not count."""
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                line = f.read().replace(b"\0", b" ").decode("utf-8", "replace").lower()
+        except OSError:
+            continue
+        if "uninstall.exe" in line and "cmd" not in line:
+            return True
+    return False
+
+
 def product_traces(target):
     """Whatever of the product is still on the machine."""
     traces = [k for k in PRODUCT_KEYS if "HKEY_" in d.wine("reg", "query", k)]
@@ -638,9 +673,12 @@ class UninstallTest(WindowTestCase):
         self.forget_product(target)
         self.assertEqual(product_traces(target), [])
         before = prefix_snapshot()
+        entries_before = desktop_entries()
 
         self.install_and_close()
         self.assertGreater(len(product_traces(target)), 10)
+        self.assertEqual(desktop_entries() - entries_before, set(),
+                         "the shortcuts became host menu entries")
         done = self.uninstall("/S")
         self.assertEqual(done.wait(60), 0)
         time.sleep(4)  # the moved uninstaller is deleted two seconds after it has exited
@@ -716,13 +754,24 @@ class UninstallTest(WindowTestCase):
         record = d.wine("reg", "query", UNINSTALL_KEY)
         command = re.search(r"UninstallString\s+REG_SZ\s+(.+)", record).group(1).strip()
         temp = "Z:" + other.replace("/", "\\")
-        done = subprocess.run(["wine", "cmd", "/c", "set TEMP=%s&& set TMP=%s&& %s /S" % (
+        run = subprocess.Popen(["wine", "cmd", "/c", "set TEMP=%s&& set TMP=%s&& %s /S" % (
             temp, temp, command)], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.assertEqual(done.returncode, 0)
-        # Just after its exit: still in the install directory, nothing on the other volume.
-        self.assertEqual(os.listdir(other), [])
-        self.assertEqual([os.path.basename(p) for p in product_traces(target)], ["Uninstall.exe"])
-        time.sleep(4)
+        # The order of events, whatever the machine's load: sampled until the file is gone, it
+        # is never gone while the uninstaller runs, and nothing ever reaches the other volume.
+        program = os.path.join(target, "Uninstall.exe")
+        samples = []
+        deadline = time.monotonic() + 120
+        while time.monotonic() < deadline:
+            running = uninstaller_running()
+            samples.append((running, os.path.exists(program), os.listdir(other)))
+            if run.poll() is not None and not running and not samples[-1][1]:
+                break
+            time.sleep(0.02)
+        self.assertEqual(run.wait(60), 0)
+        self.assertIn((True, True, []), samples, "the uninstaller was seen running in place")
+        self.assertNotIn(False, [exists for running, exists, _ in samples if running],
+                         "deleted while it ran")
+        self.assertEqual([listed for _, _, listed in samples if listed], [])
         self.assertEqual(product_traces(target), [])
 
     def test_a_file_in_use_fails_the_uninstall_and_a_later_run_finishes(self):

@@ -204,19 +204,81 @@ TEST_P(InstallRelativePathTest, Judges) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, InstallRelativePathTest,
-    testing::Values(PathCase{"a.dll", true}, PathCase{"sub\\a.dll", true}, PathCase{".\\a", true},
-                    PathCase{"a..b\\c", true}, PathCase{"", false}, PathCase{"\\a", false},
-                    PathCase{"\\\\srv\\s", false}, PathCase{"C:a", false}, PathCase{"a:b", false},
-                    PathCase{"..", false}, PathCase{"a\\..", false}, PathCase{"a\\.. \\b", false},
-                    PathCase{"...\\b", false},
-                    // the installer's staging folder, however written
-                    PathCase{".tessaro-staging\\a.dll", false},
-                    PathCase{".\\.Tessaro-Staging\\a", false},
-                    PathCase{".tessaro-staging. \\a", false}, PathCase{".tessaro-staging", false},
-                    PathCase{"sub\\.tessaro-staging\\a", true},
-                    PathCase{".tessaro-stagingx\\a", true},
-                    PathCase{".Tessaro-Installed.JSON", false},
-                    PathCase{"sub\\.tessaro-installed.json", true}));
+    testing::Values(
+        PathCase{"a.dll", true}, PathCase{"sub\\a.dll", true}, PathCase{".\\a", true},
+        PathCase{"a..b\\c", true}, PathCase{"", false}, PathCase{"\\a", false},
+        PathCase{"\\\\srv\\s", false}, PathCase{"C:a", false}, PathCase{"a:b", false},
+        PathCase{"..", false}, PathCase{"a\\..", false}, PathCase{"a\\.. \\b", false},
+        PathCase{"...\\b", false},
+        // the installer's staging folder, however written
+        PathCase{".tessaro-staging\\a.dll", false}, PathCase{".\\.Tessaro-Staging\\a", false},
+        PathCase{".tessaro-staging. \\a", false}, PathCase{".tessaro-staging", false},
+        PathCase{"sub\\.tessaro-staging\\a", true}, PathCase{".tessaro-stagingx\\a", true},
+        PathCase{".Tessaro-Installed.JSON", false}, PathCase{"sub\\.tessaro-installed.json", true},
+        // names Windows would not give a file, or that open a device
+        PathCase{"a\tb.dll", false}, PathCase{"a\x01", false}, PathCase{"a<b", false},
+        PathCase{"a>b", false}, PathCase{"a\"b", false}, PathCase{"a|b", false},
+        PathCase{"a?b", false}, PathCase{"a*b", false}, PathCase{"CON", false},
+        PathCase{"fonts\\NUL.ttf", false}, PathCase{"com1", false}, PathCase{"Lpt9.log", false},
+        PathCase{"aux .txt", false}, PathCase{"prn\\a", false}, PathCase{"COM0", true},
+        PathCase{"LPT10", true}, PathCase{"console", true}, PathCase{"nul-ish.txt", true},
+        PathCase{"sub\\conx.dll", true}));
+
+// A NUL inside the path (a std::string_view, not a C string) is refused too.
+TEST(InstallRelativePathTest, ANulInsideThePathIsRefused) {
+  EXPECT_FALSE(IsInstallRelativePath(std::string_view("a\0.dll", 5)));
+  EXPECT_FALSE(IsInstallRelativePath(std::string_view("ok.dll\0", 7)));
+}
+
+// A fetched body is used only when it can be a whole manifest: a page that is no JSON object
+// and an object that never closes (a transfer cut short) are not.
+TEST(ManifestShapeTest, WholeNotAManifestOrCutShort) {
+  struct Row {
+    const char* name;
+    std::string body;
+    ManifestShape shape;
+  } rows[] = {
+      {"Plain", R"({"Vison": "1.0"})", ManifestShape::Whole},
+      {"BomAndSpace", "\xEF\xBB\xBF \r\n\t{\"a\": {}}\n", ManifestShape::Whole},
+      {"BracesInStrings", R"({"a": "}{", "b": "\"}"})", ManifestShape::Whole},
+      {"TrailingTextAfterTheObject", "{}\ngarbage", ManifestShape::Whole},
+      {"HtmlPage", "<html><body>登录</body></html>", ManifestShape::NotAManifest},
+      {"Empty", "", ManifestShape::NotAManifest},
+      {"OnlyBom", "\xEF\xBB\xBF", ManifestShape::NotAManifest},
+      {"ArrayFirst", "[{}]", ManifestShape::NotAManifest},
+      {"CutAfterAnInnerObject", R"({"Files": [{"url": "a"})", ManifestShape::CutShort},
+      {"CutInsideAString", R"({"AppName": "Tess)", ManifestShape::CutShort},
+      {"CutAfterTheOpeningBrace", "{", ManifestShape::CutShort},
+  };
+  for (const Row& r : rows) EXPECT_EQ(CheckManifestShape(r.body), r.shape) << r.name;
+}
+
+TEST(ByteCountTest, DecimalDigitsOnly) {
+  struct Row {
+    const char* text;
+    std::uint64_t value;
+  } rows[] = {{"0", 0},
+              {"1234", 1234},
+              {"18446744073709551615", 0},
+              {"9999999999999999999", 9999999999999999999ull},
+              {"", 0},
+              {"12a", 0},
+              {"-5", 0},
+              {" 5", 0},
+              {"5.0", 0}};
+  for (const Row& r : rows) EXPECT_EQ(ParseByteCount(r.text), r.value) << r.text;
+}
+
+TEST(FileListTest, AnEntryCarriesItsSize) {
+  const std::vector<FileEntry> files = ParseFileList(
+      R"({"Files": [{"url": "[host]a", "path": "a", "size": 12345},)"
+      R"( {"url": "[host]b", "path": "b", "size": "77"}, {"url": "[host]c", "path": "c"}]})",
+      "1.0");
+  ASSERT_EQ(files.size(), 3u);
+  EXPECT_EQ(files[0].size, 12345u);
+  EXPECT_EQ(files[1].size, 77u);
+  EXPECT_EQ(files[2].size, 0u) << "none given: no limit";
+}
 
 }  // namespace
 }  // namespace core

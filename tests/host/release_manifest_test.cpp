@@ -52,10 +52,15 @@ TEST(MakeManifestTest, RefusesWhatTheInstallerWouldMisread) {
     std::string path;
     std::string appName;
     const char* mentions;
-  } rows[] = {
-      {"BraceInPath", "a{1}.txt", "T", "a{1}.txt"}, {"QuoteInPath", "a\"b.txt", "T", "a\"b.txt"},
-      {"BackslashU", "a\\u0041.txt", "T", "\\u"},   {"ParentPath", "../up.txt", "T", "../up.txt"},
-      {"ColonInPath", "a:b.txt", "T", "a:b.txt"},   {"BraceInName", "a.txt", "T{x}", "AppName"}};
+  } rows[] = {{"BraceInPath", "a{1}.txt", "T", "a{1}.txt"},
+              {"QuoteInPath", "a\"b.txt", "T", "a\"b.txt"},
+              {"BackslashU", "a\\u0041.txt", "T", "\\u"},
+              {"ParentPath", "../up.txt", "T", "../up.txt"},
+              {"ColonInPath", "a:b.txt", "T", "a:b.txt"},
+              {"BraceInName", "a.txt", "T{x}", "AppName"},
+              {"DeviceName", "fonts/NUL.ttf", "T", "no Windows file name"},
+              {"ControlCharacter", "a\tb.txt", "T", "a control character"},
+              {"Wildcard", "a*.txt", "T", "no Windows file name"}};
   for (const Row& r : rows) {
     MakeOptions options = Options();
     options.name = r.appName;

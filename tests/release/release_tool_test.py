@@ -93,6 +93,24 @@ class ReleaseToolTest(unittest.TestCase):
                 self.assertIn("product:     " + parsed["AppName"], out)
                 self.assertIn("version:     " + parsed["Vison"], out)
 
+    def test_make_writes_each_size_and_pins_the_vsto_runtime(self):
+        folder = os.path.join(self.dir, "sized")
+        files = release_folder(folder)
+        runtime = os.path.join(self.dir, "vstor_redist.exe")
+        with open(runtime, "wb") as f:
+            f.write(b"MZ runtime")
+        manifest = self.make(folder, "--vsto", "https://dl.example/vstor_redist.exe",
+                             "--vsto-file", runtime)
+        with open(manifest, encoding="utf-8") as f:
+            parsed = json.load(f)
+        self.assertEqual({e["path"].replace("\\", "/"): e["size"] for e in parsed["Files"]},
+                         {path: len(data) for path, data in files.items()})
+        self.assertEqual(parsed["VSTOHash"], hashlib.sha256(b"MZ runtime").hexdigest())
+        code, _, err = tool("make", folder, "--version", "1", "--vsto-file",
+                            os.path.join(self.dir, "missing.exe"))
+        self.assertEqual((code, err.strip()), (2, "tessaro-release: cannot read " +
+                                               os.path.join(self.dir, "missing.exe")))
+
     def test_files_option_finds_a_corrupt_file(self):
         folder = os.path.join(self.dir, "release")
         release_folder(folder)

@@ -5,6 +5,7 @@
 
 #include "core/texts.h"
 #include "engine/install_worker.h"
+#include "engine/manifest_trust.h"
 #include "ui/elements.h"
 #include "win/text_encoding.h"
 
@@ -61,6 +62,8 @@ void EngineTest::SetUp() {
   engine::installing.store(false);
   engine::manifestLoaded.store(false);
   engine::startupFetchFailed.store(false);
+  engine::manifestRejected.store(false);
+  engine::Model().refusalText.clear();
   engine::Model().statusText.clear();
   engine::Model().offeredVersion.clear();
   engine::Model().installedVersion.clear();
@@ -81,6 +84,7 @@ void EngineTest::SetUp() {
 }
 
 void EngineTest::TearDown() {
+  engine::OverrideManifestKeyForTests("");
   ui::DestroyWindowElements();
   boxes_.reset();
   window_.reset();
@@ -110,6 +114,7 @@ std::string EngineTest::ServeProduct(const std::vector<ServedFile>& files,
     if (!list.empty()) list += ",\n";
     list += R"({"url":"[host]files/)" + f.path + R"(","path":")" + f.path + "\"";
     if (f.hash != ServedFile::None) list += R"(,"hash":")" + hash + "\"";
+    if (f.size != 0) list += R"(,"size":)" + std::to_string(f.size);
     list += "}";
   }
   const std::string manifest =

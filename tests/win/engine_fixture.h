@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@ struct ServedFile {
   std::string path;     // manifest path ("/" separators)
   std::string content;  // served bytes
   enum Hash { Right, Upper, None, Wrong } hash = Right;
+  std::uint64_t size = 0;  // "size" written when not 0
 };
 
 // A program found where the installer is about to run one elevated, and whether it may run.

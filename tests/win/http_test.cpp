@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <wininet.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "net/sha256.h"
@@ -35,10 +36,17 @@ std::string Payload(std::size_t size) {
 
 class HttpTest : public testing::Test {
  protected:
+  // Short waits, so that a stalled server costs seconds here; the pause stays as it is.
   void SetUp() override {
     FileServer::Reset();
     dir_ = MakeTempDir(L"http");
+    previous_ = SetTransferTiming({.memoryTimeoutMs = 2000,
+                                   .downloadTimeoutMs = 2000,
+                                   .progressWindowMs = 1500,
+                                   .pauseMs = 1000});
   }
+  void TearDown() override { SetTransferTiming(previous_); }
+  TransferTiming previous_;
   std::size_t RequestsFor(const std::string& path) {
     std::size_t n = 0;
     for (const auto& r : FileServer::Log()) n += (r.path == path);
@@ -105,8 +113,74 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"TruncatedBody", R"({"truncate":1000})", 70000, false, false, 3, 3, 2.9},
         Scenario{"ResetMidBody", R"({"reset":1000})", 70000, false, false, 3, 3, 2.9},
         Scenario{"LengthLargerThanBody", R"({"extra":500})", 3000, false, false, 3, 3, 2.9},
-        Scenario{"NoLengthCleanEnd", R"({"nolength":true})", 70000, true, true, 1, 1, 0.0}),
+        // Only a closed connection ends it: it cannot be told from a body cut short.
+        Scenario{"NoLengthThenClose", R"({"nolength":true})", 70000, false, false, 3, 3, 2.0},
+        Scenario{"ChunkedWhole", R"({"chunked":"whole"})", 70000, true, true, 1, 1, 0.0},
+        Scenario{"StallAfterHeaders", R"({"stall":0})", 5000, false, false, 3, 3, 2.0},
+        Scenario{"StallMidBody", R"({"stall":20000})", 70000, false, false, 3, 3, 2.0},
+        // A byte every 0.3 s beats every per-read timeout, not the progress window.
+        Scenario{"Trickle", R"({"trickle":0.3})", 5000, false, false, 3, 3, 2.0},
+        // 301 to itself: each attempt stops after 5 redirects (6 requests).
+        Scenario{"RedirectLoop", R"({"redirect":"/file.bin"})", 10, false, false, 18, 18, 2.0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A body past the caller's limit fails as soon as it is known: at once when declared, else when
+// the bytes arrive (a body without end fills no disk).
+TEST_F(HttpTest, ABodyPastItsLimitFails) {
+  FileServer::Put("sized.bin", Payload(5000));
+  FileServer::Put("endless.bin", "x");
+  FileServer::SetRule("endless.bin", R"({"endless":true})");
+  struct Row {
+    const char* name;
+    const char* path;
+    std::uint64_t maxBytes;
+    bool ok;
+  } rows[] = {{"DeclaredWithin", "sized.bin", 5000, true},
+              {"DeclaredPast", "sized.bin", 4999, false},
+              {"NoLimit", "sized.bin", 0, true},
+              {"EndlessPast", "endless.bin", 1 << 20, false}};
+  for (const Row& r : rows) {
+    const std::wstring target = dir_ + L"\\limited.bin";
+    EXPECT_EQ(HttpDownloadToFile(FileServer::BaseUrl() + r.path, target, nullptr,
+                                 {.maxBytes = r.maxBytes, .deadline = 0, .onProgress = {}}),
+              r.ok)
+        << r.name;
+    EXPECT_EQ(FileExists(target), r.ok) << r.name;
+    DeleteFileW(target.c_str());
+  }
+  EXPECT_EQ(HttpGetToMemory(FileServer::BaseUrl() + "endless.bin"), "") << "16 MiB at most";
+}
+
+// A deadline bounds every attempt and pause together.
+TEST_F(HttpTest, ADeadlineEndsAllAttempts) {
+  FileServer::Put("slow.json", "{}");
+  FileServer::SetRule("slow.json", R"({"stall":0})");
+  std::string body = "stale";
+  const double seconds = SecondsOf([&] {
+    body = HttpGetToMemory(FileServer::BaseUrl() + "slow.json",
+                           {.maxBytes = 0, .deadline = GetTickCount64() + 2500, .onProgress = {}});
+  });
+  EXPECT_EQ(body, "");
+  EXPECT_LT(seconds, 4.0);
+}
+
+// A large file reports its bytes as they arrive, with the declared length.
+TEST_F(HttpTest, ProgressByBytesReceived) {
+  const std::string body = Payload(300000);
+  FileServer::Put("large.bin", body);
+  std::vector<std::uint64_t> received;
+  std::uint64_t declared = 0;
+  ASSERT_TRUE(HttpDownloadToFile(
+      FileServer::BaseUrl() + "large.bin", dir_ + L"\\large.bin", nullptr,
+      {.maxBytes = 0, .deadline = 0, .onProgress = [&](std::uint64_t r, std::uint64_t d) {
+         received.push_back(r);
+         declared = d;
+       }}));
+  ASSERT_GT(received.size(), 1u);
+  EXPECT_TRUE(std::is_sorted(received.begin(), received.end()));
+  EXPECT_EQ(received.back(), body.size());
+  EXPECT_EQ(declared, body.size());
+}
 
 TEST_F(HttpTest, RejectedAttemptsLeaveAnExistingFileUntouched) {
   FileServer::SetRule("gone.bin", R"({"status":404})");

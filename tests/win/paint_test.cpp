@@ -123,5 +123,25 @@ TEST_F(PaintTest, EachNotificationIsOnTheScreenWhenItReturns) {
   EXPECT_NEAR(filled[1], 0.80, 0.03);
 }
 
+// The install click changes the controls before any worker step: the first status text repaints
+// only its line, so they must already be on the screen by then.
+TEST_F(PaintTest, TheInstallClickShowsItsControlsBeforeTheFirstStatusText) {
+  const core::Bounds& button = layout_.installButton;
+  const core::Bounds buttonEdge{button.x + 10, button.y + button.height / 2, 1, 1};
+  FindElement(core::kInstallButtonId)->state = core::ElementState::Hover;
+  InvalidateRect(window_, nullptr, FALSE);
+  UpdateWindow(window_);
+  ASSERT_EQ(Pixels(buttonEdge), std::vector<DWORD>{0x06AD56}) << "the hover green to start with";
+  const std::vector<DWORD> checkboxBefore = Pixels(layout_.agreementCheckbox);
+  ASSERT_NE(checkboxBefore, std::vector<DWORD>(checkboxBefore.size(), 0xFFFFFF));
+
+  ShowInstallBegun(window_);
+  testing_support::RunWorkerPumping([] { engine::SetStatusText("正在验证: big.bin"); });
+
+  const std::vector<DWORD> checkbox = Pixels(layout_.agreementCheckbox);
+  EXPECT_EQ(checkbox, std::vector<DWORD>(checkbox.size(), 0xFFFFFF)) << "the agreement is gone";
+  EXPECT_EQ(Pixels(buttonEdge), std::vector<DWORD>{0xC8C8C8}) << "the button is disabled grey";
+}
+
 }  // namespace
 }  // namespace ui

@@ -36,6 +36,56 @@ void ClearVsto() {
   }
 }
 
+// The UTF-16 bytes of an ASCII text, with its NUL.
+std::string Utf16Bytes(const std::string& ascii) {
+  std::string bytes;
+  for (char c : ascii) bytes += std::string{c, '\0'};
+  return bytes + std::string(2, '\0');
+}
+
+// "Release" is read as 4 bytes and "pv" as text whatever type the value was stored with: a
+// runtime that is there is not installed again.
+TEST_F(EngineTest, RuntimeValuesOfAnyTypeAreRead) {
+  const wchar_t* kWebViewHklm = kWebViewPlain;
+  struct Row {
+    const char* name;
+    const wchar_t* key;
+    const wchar_t* value;
+    DWORD type;
+    std::string bytes;
+    bool present;
+  } rows[] = {
+      {"ReleaseAsBinary", kDotNetKey, L"Release", REG_BINARY, std::string("\xa8\x0e\x08\x00", 4),
+       true},
+      {"ReleaseAsBinaryOneBelow", kDotNetKey, L"Release", REG_BINARY,
+       std::string("\xa7\x0e\x08\x00", 4), false},
+      {"ReleaseLongerThanFourBytes", kDotNetKey, L"Release", REG_BINARY,
+       std::string("\xa8\x0e\x08\x00\x00\x00\x00\x00", 8), false},
+      {"PvAsExpandString", kWebViewHklm, L"pv", REG_EXPAND_SZ, Utf16Bytes("1.0"), true},
+  };
+  for (const Row& r : rows) {
+    SetRuntimesPresent(true);
+    WriteRegistryValue(HKEY_LOCAL_MACHINE, r.key, r.value, r.type, r.bytes.data(),
+                       static_cast<DWORD>(r.bytes.size()));
+    Model().statusText.clear();
+    bool warning = false;
+    testing_support::RunWorkerPumping([&] { warning = InstallPrerequisites(dir_, "", {}); });
+    // With no installer files, a runtime taken for missing ends in its "not found" text.
+    EXPECT_EQ(warning, !r.present) << r.name << ": " << Model().statusText;
+  }
+}
+
+// Runtime installers are started as they always were: "runas", a normal window, no working
+// folder, and the mask SEE_MASK_NOCLOSEPROCESS alone.
+TEST(RuntimeInstallerStartTest, AsksTheShellForRunasWithTheProcessOnly) {
+  const win::ProgramStart start = RuntimeInstallerStart(L"C:\\dir\\ndp48-web.exe", L"/passive");
+  EXPECT_EQ(start.mask, 0x40u);
+  EXPECT_STREQ(start.verb, L"runas");
+  EXPECT_EQ(start.show, SW_SHOWNORMAL);
+  EXPECT_EQ(start.directory, nullptr);
+  EXPECT_STREQ(start.parameters, L"/passive");
+}
+
 TEST_F(EngineTest, VstoDetectionBoundaries) {
   const std::wstring v4r = L"SOFTWARE\\Microsoft\\VSTO Runtime Setup\\v4R";
   const std::wstring wowV4 = L"SOFTWARE\\Wow6432Node\\Microsoft\\VSTO Runtime Setup\\v4";
@@ -84,6 +134,8 @@ TEST_F(EngineTest, VstoDetectionBoundaries) {
                    8),
        false},
       {"OtherType", HKEY_LOCAL_MACHINE, v4r, REG_BINARY, std::string("\xff\xff\xff\xff", 4), false},
+      {"TextLongerThan64Units", HKEY_LOCAL_MACHINE, v4r, REG_SZ,
+       Utf16Bytes("10.0.60828" + std::string(70, ' ')), true},
   };
   for (const Row& r : rows) {
     ClearVsto();
@@ -317,39 +369,63 @@ INSTANTIATE_TEST_SUITE_P(
                         "正在安装 VSTO 运行时..."}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The "VSTO" URL has no hash in the manifest: the downloaded installer runs only when it is
-// signed by a trusted publisher.
+// The "VSTO" URL has no hash in the file list: the downloaded installer runs only when it is
+// signed by a trusted publisher, or, in a keyed build, when it is the pinned bytes ("VSTOHash")
+// or else signed by Microsoft, and only when it came over https.
 TEST_F(EngineTest, VstoInstallerIsDownloadedFromTheManifestUrlWhenAbsent) {
   ASSERT_TRUE(testing_support::TrustTestCa());
+  const std::string unsignedHash =
+      testing_support::Sha256Hex(DummyProgramBytes(DummyProgram::Unsigned));
+  enum Fetched { Ran, NotRun, NotFetched };
   struct Row {
     const char* name;
     DummyProgram served;
-    bool ran;
-  } rows[] = {{"Signed", DummyProgram::Signed, true},
-              {"Unsigned", DummyProgram::Unsigned, false},
-              {"SignedThenAltered", DummyProgram::SignedAltered, false}};
+    VstoPolicy policy;
+    bool https;
+    Fetched outcome;
+  } rows[] = {
+      {"Signed", DummyProgram::Signed, {}, false, Ran},
+      {"Unsigned", DummyProgram::Unsigned, {}, false, NotRun},
+      {"SignedThenAltered", DummyProgram::SignedAltered, {}, false, NotRun},
+      {"PinnedUnsigned", DummyProgram::Unsigned, {unsignedHash, false}, false, Ran},
+      // The test CA's publisher is trusted here, but it is not Microsoft.
+      {"KeyedSignedByAnotherPublisher", DummyProgram::Signed, {"", true}, true, NotRun},
+      {"KeyedPinned", DummyProgram::Unsigned, {unsignedHash, true}, true, Ran},
+      {"KeyedPinnedOtherBytes", DummyProgram::Signed, {unsignedHash, true}, true, NotRun},
+      {"KeyedOverHttp", DummyProgram::Unsigned, {unsignedHash, true}, false, NotFetched},
+  };
   for (const Row& r : rows) {
     SetRuntimesPresent(true);
     ClearVsto();
     FileServer::Reset();
     FileServer::Put("vsto/vstor_redist.exe", DummyProgramBytes(r.served));
+    const std::string base =
+        r.https
+            ? "https://127.0.0.1:" + std::to_string(FileServer::Listen(R"({"tls":"trusted"})")) +
+                  "/"
+            : FileServer::BaseUrl();
     DeleteFileW((dir_ + L"vstor_redist.exe.log").c_str());
     const std::size_t earlier = window_->statusHistory().size();
     bool warning = false;
     testing_support::RunWorkerPumping([&] {
-      warning = InstallPrerequisites(dir_, FileServer::BaseUrl() + "vsto/vstor_redist.exe", {});
+      warning = InstallPrerequisites(dir_, base + "vsto/vstor_redist.exe", {}, r.policy);
     });
-    EXPECT_EQ(warning, !r.ran) << r.name;
-    EXPECT_EQ(RequestsFor("/vsto/vstor_redist.exe"), 1u) << r.name;
+    EXPECT_EQ(warning, r.outcome != Ran) << r.name;
+    EXPECT_EQ(RequestsFor("/vsto/vstor_redist.exe"), r.outcome == NotFetched ? 0u : 1u) << r.name;
     EXPECT_EQ(LogOf(dir_, L"vstor_redist.exe").find("/quiet /norestart") != std::string::npos,
-              r.ran)
+              r.outcome == Ran)
         << r.name;
     EXPECT_FALSE(FileExists(dir_ + L"vstor_redist.exe")) << r.name;
     auto statuses = window_->statusHistory();
     statuses.erase(statuses.begin(), statuses.begin() + static_cast<std::ptrdiff_t>(earlier));
     statuses.erase(std::remove(statuses.begin(), statuses.end(), ""), statuses.end());
-    std::vector<std::string> expected{"正在下载 VSTO 运行时...", "正在安装 VSTO 运行时..."};
-    if (!r.ran) expected.push_back("VSTO 运行时安装被取消或失败。");
+    std::vector<std::string> expected{"正在下载 VSTO 运行时..."};
+    if (r.outcome == NotFetched) {
+      expected.push_back("VSTO 运行时下载失败。");
+    } else {
+      expected.push_back("正在安装 VSTO 运行时...");
+      if (r.outcome == NotRun) expected.push_back("VSTO 运行时安装被取消或失败。");
+    }
     EXPECT_EQ(statuses, expected) << r.name;
   }
 }

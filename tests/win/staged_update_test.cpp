@@ -4,6 +4,7 @@
 
 #include "engine/install_worker.h"
 #include "engine_fixture.h"
+#include "trace_capture.h"
 #include "win/text_encoding.h"
 
 namespace engine {
@@ -105,6 +106,35 @@ TEST_F(StagedUpdateTest, ATargetThatCannotBeReplacedCountsAsFailed) {
   EXPECT_NE(std::find(history.begin(), history.end(), "下载失败: a.dll"), history.end());
   EXPECT_EQ(Versions(), (std::vector<std::string>{"A", "B", "B", "B", "B"}));
   EXPECT_FALSE(StagingFolderExists());
+}
+
+// A target in use counts before anything moves: with two failed downloads it is the third of
+// five, past what five downloads tolerate, so the run aborts and version A stays whole.
+TEST_F(StagedUpdateTest, ATargetInUseCountsTowardsTheAbortThreshold) {
+  InstallAThenServeB({{"d.txt", R"({"status":404})"}, {"e.exe", R"({"status":404})"}});
+  HANDLE inUse = CreateFileW(InstallPath("a.dll").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(inUse, INVALID_HANDLE_VALUE);
+  RunWorker();
+  CloseHandle(inUse);
+  EXPECT_EQ(Captions(), std::vector<std::string>{"下载错误"});
+  EXPECT_EQ(Versions(), std::vector<std::string>(5, "A"));
+  EXPECT_FALSE(StagingFolderExists());
+  EXPECT_EQ(ManifestCopy(), manifestA_);
+}
+
+// The uninstaller goes by the manifest copy: when it cannot be written the install goes on, and
+// support can see why.
+TEST_F(StagedUpdateTest, AManifestCopyThatCannotBeWrittenIsTraced) {
+  testing_support::TraceCapture capture;
+  ServeProduct(Version("A"));
+  ASSERT_TRUE(CreateDirectoryW((dir_ + L".tessaro-installed.json").c_str(), nullptr));
+  RunWorker();
+  EXPECT_EQ(Captions(), std::vector<std::string>{"安装成功"});
+  EXPECT_TRUE(testing_support::Traced("SaveInstalledManifest " + win::WideToUtf8(dir_) +
+                                      ".tessaro-installed.json"))
+      << testing_support::AllTraceLines();
+  RemoveDirectoryW((dir_ + L".tessaro-installed.json").c_str());
 }
 
 // What an interrupted run left in the staging folder is removed before the check phase and

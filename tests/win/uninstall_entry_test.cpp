@@ -24,12 +24,12 @@ class UninstallEntryTest : public testing::Test {
     DeleteRegistryTree(HKEY_CURRENT_USER, core::text::kUninstallKey);
     DeleteRegistryTree(HKEY_CURRENT_USER, core::text::kLegacyUninstallKey);
   }
-  // Stores raw bytes as a REG_SZ value of the record (also without a terminating NUL).
-  static void SetRaw(const wchar_t* name, const std::wstring& units) {
+  // Stores raw units as a value of the record (also without a terminating NUL).
+  static void SetRaw(const wchar_t* name, const std::wstring& units, DWORD type = REG_SZ) {
     HKEY key = nullptr;
     RegCreateKeyExW(HKEY_CURRENT_USER, core::text::kUninstallKey, 0, nullptr, 0, KEY_WRITE, nullptr,
                     &key, nullptr);
-    RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(units.data()),
+    RegSetValueExW(key, name, 0, type, reinterpret_cast<const BYTE*>(units.data()),
                    static_cast<DWORD>(units.size() * sizeof(wchar_t)));
     RegCloseKey(key);
   }
@@ -81,6 +81,7 @@ TEST_F(UninstallEntryTest, WhatCountsAsInstalled) {
     bool installed;
     std::string expectedVersion;
     std::string expectedLocation;
+    DWORD type = REG_SZ;  // of both values
   } rows[] = {
       {"EmptyVersion", std::wstring(1, L'\0'), L"C:\\A\\", false, "", "C:\\A\\"},
       {"MissingVersion", L"-", L"C:\\A\\", false, "", "C:\\A\\"},
@@ -91,12 +92,14 @@ TEST_F(UninstallEntryTest, WhatCountsAsInstalled) {
        "C:\\A\\"},
       {"LocationTooLong", std::wstring(L"1.0") + L'\0', L"C:\\" + std::wstring(260, L'x'), true,
        "1.0", ""},
+      {"ExpandStrings", std::wstring(L"1.0.0.6") + L'\0', L"C:\\A\\", true, "1.0.0.6", "C:\\A\\",
+       REG_EXPAND_SZ},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     Clean();
-    if (r.version != L"-") SetRaw(L"DisplayVersion", r.version);
-    SetRaw(L"InstallLocation", r.location + L'\0');
+    if (r.version != L"-") SetRaw(L"DisplayVersion", r.version, r.type);
+    SetRaw(L"InstallLocation", r.location + L'\0', r.type);
     std::string version, location;
     EXPECT_EQ(ReadInstalledCopy(version, location), r.installed);
     EXPECT_EQ(version, r.expectedVersion);

@@ -3,7 +3,8 @@
 // with the release key that a build with a manifest key requires.
 //
 //   tessaro-release make DIR --version V [--name N] [--description D] [--vsto URL]
-//                            [--cmd PATH] [--url-template T] [--expires DAYS]
+//                            [--vsto-file FILE] [--cmd PATH] [--url-template T]
+//                            [--expires DAYS]
 //   tessaro-release check FILE [--installed VERSION] [--files DIR] [--fetch] [--host URL]
 //                            [--key PUBLIC.pem]
 //   tessaro-release keygen PRIVATE.pem PUBLIC.pem
@@ -47,8 +48,8 @@ std::optional<std::string> ReadAll(const fs::path& file) {
 
 int Usage() {
   std::cerr << "usage: tessaro-release make DIR --version V [--name N] [--description D]\n"
-               "                        [--vsto URL] [--cmd PATH] [--url-template T]\n"
-               "                        [--expires DAYS]\n"
+               "                        [--vsto URL] [--vsto-file FILE] [--cmd PATH]\n"
+               "                        [--url-template T] [--expires DAYS]\n"
                "       tessaro-release check FILE [--installed VERSION] [--files DIR] [--fetch]\n"
                "                        [--host URL] [--key PUBLIC.pem]\n"
                "       tessaro-release keygen PRIVATE.pem PUBLIC.pem\n"
@@ -83,6 +84,14 @@ int Make(const fs::path& dir, std::map<std::string, std::string>& options) {
   make.description = options.count("--description") ? options["--description"] : "让办公更简单";
   make.vsto = options["--vsto"];
   make.command = options["--cmd"];
+  // The runtime the "VSTO" URL serves, pinned: a keyed installer runs only those bytes.
+  if (options.count("--vsto-file")) {
+    make.vstoHash = release::FileSha256(options["--vsto-file"]);
+    if (make.vstoHash.empty()) {
+      std::cerr << "tessaro-release: cannot read " << options["--vsto-file"] << "\n";
+      return 2;
+    }
+  }
   if (options.count("--url-template")) make.urlTemplate = options["--url-template"];
   if (options.count("--expires")) {
     const std::string& days = options["--expires"];
@@ -104,7 +113,7 @@ int Make(const fs::path& dir, std::map<std::string, std::string>& options) {
       std::cerr << "tessaro-release: cannot read " << relative << "\n";
       return 2;
     }
-    files.push_back({relative, hash});
+    files.push_back({relative, hash, static_cast<std::uint64_t>(item.file_size(error))});
   }
   if (error) {
     std::cerr << "tessaro-release: cannot read the folder " << dir.string() << "\n";

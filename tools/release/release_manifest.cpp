@@ -137,7 +137,7 @@ MadeManifest MakeManifest(const MakeOptions& options, std::vector<ReleaseFile> f
     std::string problem = Misread(file.path);
     if (problem.empty() && file.path.find('\\') != std::string::npos) problem = "a backslash";
     if (problem.empty() && !core::IsInstallRelativePath(windowsPath)) {
-      problem = "a form that leaves the install directory";
+      problem = "a form that leaves the install directory or is no Windows file name";
     }
     if (!problem.empty()) {
       made.error = file.path + ": the path contains " + problem + ", which the installer misreads";
@@ -145,13 +145,17 @@ MadeManifest MakeManifest(const MakeOptions& options, std::vector<ReleaseFile> f
     }
     if (!list.empty()) list += ",\n";
     list += "  {\"url\": " + Quoted(options.urlTemplate + file.path) +
-            ", \"path\": " + Quoted(windowsPath) + ", \"hash\": " + Quoted(file.hash) + "}";
+            ", \"path\": " + Quoted(windowsPath) + ", \"hash\": " + Quoted(file.hash) +
+            (file.size != 0 ? ", \"size\": " + std::to_string(file.size) : std::string()) + "}";
   }
   made.text = "{\n\"AppName\": " + Quoted(options.name) +
               ",\n\"AppDes\": " + Quoted(options.description) +
               ",\n\"Vison\": " + Quoted(options.version) + ",\n";
   if (!options.expires.empty()) made.text += "\"Expires\": " + Quoted(options.expires) + ",\n";
   if (!options.vsto.empty()) made.text += "\"VSTO\": " + Quoted(options.vsto) + ",\n";
+  if (!options.vstoHash.empty()) {
+    made.text += "\"VSTOHash\": " + Quoted(options.vstoHash) + ",\n";
+  }
   if (!options.command.empty()) made.text += "\"Cmd\": " + Quoted(options.command) + ",\n";
   made.text += "\"Files\": [\n" + list + "\n]\n}\n";
   return made;
@@ -218,7 +222,9 @@ Report CheckManifest(std::string_view text, const CheckOptions& options) {
         report.warnings.push_back(name + " is skipped: no \"path\"");
         continue;
       case core::EntryProblem::UnsafePath:
-        report.warnings.push_back(name + " is skipped: its path leaves the install directory");
+        report.warnings.push_back(name +
+                                  " is skipped: its path leaves the install directory or is no "
+                                  "Windows file name");
         continue;
       case core::EntryProblem::None:
         break;

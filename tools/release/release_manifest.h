@@ -1,6 +1,7 @@
 // The release tool's core: writes install.json so that the installer reads it back exactly,
 // and tells what the installer will do with a given install.json (no file system, no network).
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,8 +13,9 @@
 namespace release {
 
 struct ReleaseFile {
-  std::string path;  // relative, "/" separators
-  std::string hash;  // SHA-256, lower-case hex
+  std::string path;        // relative, "/" separators
+  std::string hash;        // SHA-256, lower-case hex
+  std::uint64_t size = 0;  // bytes, written as "size" when known (not 0)
 };
 
 struct MakeOptions {
@@ -21,6 +23,7 @@ struct MakeOptions {
   std::string description;
   std::string version;
   std::string vsto;                             // optional "VSTO" URL template
+  std::string vstoHash;                         // optional "VSTOHash": the runtime's SHA-256
   std::string command;                          // optional "Cmd"
   std::string expires;                          // optional "Expires", YYYY-MM-DD
   std::string urlTemplate = "[host][vision]/";  // followed by the path
