@@ -22,7 +22,7 @@ tessaro_delay_import(crypt32 crypt32.dll)
 # win: handle owners, text encoding, the registry helper, the process launcher, the trace,
 # system DLLs from System32 only.
 add_library(tessaro_win STATIC win/system_dlls.cpp win/text_encoding.cpp win/trace.cpp
-            win/registry.cpp win/module_resource.cpp win/process.cpp)
+            win/registry.cpp win/module_resource.cpp win/process.cpp win/held_folder.cpp)
 target_link_libraries(tessaro_win PUBLIC tessaro_core advapi32 shell32 user32)
 
 # net: HTTP (WinINet), SHA-256 and signatures (CryptoAPI), the trust check before a program
@@ -36,7 +36,7 @@ target_link_libraries(tessaro_net PUBLIC tessaro_win delay_wininet delay_crypt32
 add_library(tessaro_system STATIC system/file_tree.cpp system/removal.cpp
             system/registry_removal.cpp system/addin_registration.cpp system/uninstall_entry.cpp
             system/office_processes.cpp system/fonts.cpp system/shortcuts.cpp
-            system/install_dir.cpp)
+            system/install_dir.cpp system/elevated_copy.cpp)
 target_link_libraries(tessaro_system PUBLIC tessaro_win shlwapi ole32 oleaut32 uuid gdi32)
 
 # engine: the installer's state, the start-up fetch and the install run.

@@ -5,6 +5,7 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "net/sha256.h"
 #include "system/file_tree.h"
 #include "win/handles.h"
+#include "win/held_folder.h"
 #include "win/text_encoding.h"
 #include "win/trace.h"
 
@@ -97,29 +99,46 @@ std::wstring StagedPathOf(const RunValues& run, const core::FileEntry& entry) {
   return StagingFolderOf(run) + L'\\' + win::Utf8ToWide(entry.path);
 }
 
-// Whether the file at target can be replaced now: it is missing, or it opens for writing and
-// deletion with every other handle sharing both. A running program, a document held open and a
-// read-only file cannot be replaced.
-bool CanReplace(const std::wstring& target) {
-  win::FileHandle file(CreateFileW(target.c_str(), GENERIC_WRITE | DELETE,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+// The folder part ("" at the top) and the name of a manifest path.
+std::pair<std::wstring, std::wstring> SplitPath(const std::string& path) {
+  const std::wstring wide = win::Utf8ToWide(path);
+  const std::size_t slash = wide.rfind(L'\\');
+  if (slash == std::wstring::npos) return {L"", wide};
+  return {wide.substr(0, slash), wide.substr(slash + 1)};
+}
+
+// Whether the file name in folder can be replaced now: it is missing, or it opens for writing
+// and deletion with every other handle sharing both. A running program, a document held open,
+// a read-only file and a link cannot be replaced.
+bool CanReplace(const win::HeldFolder& folder, const std::wstring& name) {
+  if (folder.IsLink(name)) {
+    SetLastError(ERROR_CANT_ACCESS_FILE);
+    return false;
+  }
+  win::FileHandle file = win::OpenRelative(folder.get(), name, GENERIC_WRITE | DELETE,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                           FILE_OPEN, FILE_NON_DIRECTORY_FILE);
   if (file) return true;
   const DWORD error = GetLastError();
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
 // The staged entries whose targets can be replaced, once per path (a later entry for the same
-// path was downloaded over the earlier one). Each other one is reported like a failed download
-// and counted in failed.
+// path was downloaded over the earlier one). A target behind a link, or one that cannot be
+// replaced, is reported like a failed download and counted in failed.
 std::vector<const core::FileEntry*> ReplaceableTargets(
-    const RunValues& run, const std::vector<const core::FileEntry*>& staged, int& failed) {
+    const RunValues& run, win::HeldTree& targets, const std::vector<const core::FileEntry*>& staged,
+    int& failed) {
   std::vector<const core::FileEntry*> replaceable;
   std::set<std::wstring> seen;
   for (const core::FileEntry* entry : staged) {
     const std::wstring target = TargetOf(run, *entry);
     if (!seen.insert(target).second) continue;
-    if (CanReplace(target)) {
+    const auto [folder, name] = SplitPath(entry->path);
+    win::HeldTree::Reach reach = win::HeldTree::Reach::Held;
+    const win::HeldFolder* parent = targets.Folder(folder, false, &reach);
+    if (reach == win::HeldTree::Reach::Missing ||
+        (parent != nullptr && CanReplace(*parent, name))) {
       replaceable.push_back(entry);
     } else {
       win::TraceFailure(L"CanReplace", target, GetLastError());
@@ -130,20 +149,24 @@ std::vector<const core::FileEntry*> ReplaceableTargets(
   return replaceable;
 }
 
-// Replaces each target with its staged download. A move is a rename inside the install
-// directory's volume: a target is the old file or the new one, never part of either. Returns
-// how many targets could not be replaced after all; each is reported like a failed download
-// and keeps its earlier version.
-int MoveStagedFilesIntoPlace(const RunValues& run,
+// Replaces each target with its staged download, by handle: the staged file is taken from the
+// held staging folder and renamed into the held target folder, so no path is resolved again and
+// no link is followed. A move is a rename inside the install directory's volume: a target is
+// the old file or the new one, never part of either. Returns how many targets could not be
+// replaced after all; each is reported like a failed download and keeps its earlier version.
+int MoveStagedFilesIntoPlace(win::HeldTree& staging, win::HeldTree& targets,
                              const std::vector<const core::FileEntry*>& staged) {
   int failed = 0;
   for (const core::FileEntry* entry : staged) {
-    const std::wstring from = StagedPathOf(run, *entry);
-    const std::wstring target = TargetOf(run, *entry);
-    if (!sys::CreateParentFolders(target) ||
-        !MoveFileExW(from.c_str(), target.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      win::TraceFailure(L"MoveFileExW", target, GetLastError());
+    const auto [folder, name] = SplitPath(entry->path);
+    const win::HeldFolder* from = staging.Folder(folder, false);
+    win::FileHandle file =
+        from == nullptr ? win::FileHandle()
+                        : win::OpenRelative(from->get(), name, DELETE | FILE_READ_ATTRIBUTES,
+                                            FILE_SHARE_READ, FILE_OPEN, FILE_NON_DIRECTORY_FILE);
+    const win::HeldFolder* to = targets.Folder(folder, true);
+    if (!file || to == nullptr || !to->MoveInto(file.get(), name)) {
+      win::TraceFailure(L"MoveStagedFilesIntoPlace", win::Utf8ToWide(entry->path), GetLastError());
       SetStatusText(core::text::kDownloadFailed + entry->path);
       ++failed;
     }
@@ -192,7 +215,8 @@ DownloadEnd AbortDownloads() {
 // download lands in the staging folder and is verified there; the targets change only when
 // the phase completes, so an aborted, closed or killed run leaves the earlier installation
 // whole.
-DownloadEnd DownloadMissingFiles(const RunValues& run,
+DownloadEnd DownloadMissingFiles(const RunValues& run, win::HeldTree& targets,
+                                 win::HeldTree& staging,
                                  const std::vector<core::FileEntry>& toDownload) {
   const std::size_t m = toDownload.size();
   int succeeded = 0;
@@ -206,7 +230,8 @@ DownloadEnd DownloadMissingFiles(const RunValues& run,
       SetStatusText(core::text::kDownloading + entry.path);
     }
     const std::wstring stagedPath = StagedPathOf(run, entry);
-    sys::CreateParentFolders(stagedPath);
+    // Inside the held staging folder, which only administrators may change.
+    if (staging.root()) sys::CreateParentFolders(stagedPath);
     std::string digest;  // of the bytes as they were written
     // A large file moves the bar within its own share, by bytes received.
     const int done = succeeded;
@@ -215,6 +240,7 @@ DownloadEnd DownloadMissingFiles(const RunValues& run,
       SetProgress(core::DownloadProgress(done, received, declared, m));
     };
     bool ok =
+        staging.root() &&
         net::HttpDownloadToFile(entry.url, stagedPath, &digest,
                                 {.maxBytes = entry.size, .deadline = 0, .onProgress = onProgress});
     if (!ok) {
@@ -237,9 +263,10 @@ DownloadEnd DownloadMissingFiles(const RunValues& run,
   }
   // Targets that cannot be replaced fail like downloads, before the first move: the thresholds
   // apply to the sum, and an abort leaves every target as it was.
-  const std::vector<const core::FileEntry*> replaceable = ReplaceableTargets(run, staged, failed);
+  const std::vector<const core::FileEntry*> replaceable =
+      ReplaceableTargets(run, targets, staged, failed);
   if ((run.keyed && failed > 0) || TooManyFailures(failed, m)) return AbortDownloads();
-  failed += MoveStagedFilesIntoPlace(run, replaceable);
+  failed += MoveStagedFilesIntoPlace(staging, targets, replaceable);
   if (failed >= 1) {
     ShowMessageBox(
         core::text::kSomeFailedPrefix + std::to_string(failed) + core::text::kSomeFailedSuffix,
@@ -274,12 +301,25 @@ void RunInstall() {
     RestoreIdleControls();
     return;
   }
+  // The install directory and every folder the run changes are held from here on: reached
+  // through held parents, never through a link, and not to be swapped while held.
+  std::wstring root = run.installDir;
+  root.pop_back();
+  win::HeldTree targets(win::HeldFolder::Open(root));
+  const std::wstring staged = win::Utf8ToWide(core::kStagingFolder);
   // What an interrupted run left in the staging folder is not installed and not trusted.
-  sys::RemoveTree(StagingFolderOf(run));
+  targets.root().DeleteTree(staged);
+  // A new staging folder that only administrators may change, held for the run; when it
+  // cannot be made (the directory or a leftover is a link), every download fails.
+  const win::LocalMemory adminsOnly = win::AdministratorsOnly();
+  auto staging = std::make_unique<win::HeldTree>(
+      targets.root() && adminsOnly ? targets.root().Child(staged, true, adminsOnly.get())
+                                   : win::HeldFolder());
   std::vector<core::FileEntry> toDownload;
   if (!CheckExistingFiles(run, files, toDownload)) return;  // the process is ending
-  const DownloadEnd end = DownloadMissingFiles(run, toDownload);
-  sys::RemoveTree(StagingFolderOf(run));
+  const DownloadEnd end = DownloadMissingFiles(run, targets, *staging, toDownload);
+  staging.reset();  // released, so that it can go
+  targets.root().DeleteTree(staged);
   if (end != DownloadEnd::Completed) return;
   SaveInstalledManifest(run, manifest);
   RunIntegration(run);

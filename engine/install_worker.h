@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/manifest.h"
+#include "system/elevated_copy.h"
 #include "win/process.h"
 
 namespace engine {
@@ -51,16 +52,26 @@ struct InstallerOutcome {
   bool started = false;
   DWORD exitCode = 0;
 };
-// How a runtime installer is started: "runas", a normal window, no working folder, and only
-// SEE_MASK_NOCLOSEPROCESS, as the runtime step has always asked the shell.
-win::ProgramStart RuntimeInstallerStart(const std::wstring& path, const wchar_t* parameters);
+// How a runtime installer is started: "runas", a normal window, its own (administrators-only)
+// folder as working folder, and only SEE_MASK_NOCLOSEPROCESS, as the runtime step has always
+// asked the shell. The start refers to folder, which must outlive it.
+win::ProgramStart RuntimeInstallerStart(const std::wstring& path, const wchar_t* parameters,
+                                        const std::wstring& folder);
 
 // Starts path elevated and waits for it. Not started when ShellExecuteExW fails (also when the
 // user declines elevation) or when the file is not trusted (see net::OpenTrustedProgram with
-// expectedHash); the file is held against writers until the process has started.
+// expectedHash); the verified bytes are copied into a folder only administrators can write
+// (sys::ElevatedCopy), checked again there and started from there, held against writers until
+// the process has started; the folder is removed afterwards.
 InstallerOutcome RunInstallerElevated(const std::wstring& path, const wchar_t* parameters,
                                       const std::string& expectedHash,
                                       const std::wstring& requiredSigner = {});
+
+// Starts a program that waits in an administrators-only folder (see RunInstallerElevated) once
+// it is verified there, and waits for it.
+InstallerOutcome RunCopyElevated(const sys::ElevatedCopy& copy, const wchar_t* parameters,
+                                 const std::string& expectedHash,
+                                 const std::wstring& requiredSigner = {});
 
 // True when the VSTO runtime's "Version" says 10 or later at one of its eight locations.
 bool IsVstoRuntimeInstalled();

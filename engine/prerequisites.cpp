@@ -6,6 +6,7 @@
 #include <shlwapi.h>
 
 #include <cwchar>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "engine/installer_state.h"
 #include "net/http.h"
 #include "net/program_trust.h"
+#include "system/elevated_copy.h"
 #include "win/handles.h"
 #include "win/process.h"
 #include "win/registry.h"
@@ -98,38 +100,55 @@ bool EnsureVsto(const std::wstring& dir, const std::string& vstoUrl,
                 const std::vector<core::FileEntry>& files, const VstoPolicy& policy) {
   if (IsVstoRuntimeInstalled()) return false;
   const std::wstring installer = dir + L"vstor_redist.exe";
-  // One that came with the manifest must be those bytes; one downloaded from the "VSTO" URL
-  // must be the pinned bytes, or else signed (by Microsoft, in a keyed build).
-  std::string expectedHash = core::ManifestHashFor(files, "vstor_redist.exe");
-  std::wstring requiredSigner;
-  if (!PathFileExistsW(installer.c_str())) {
-    expectedHash = policy.pinnedHash;
-    if (policy.keyed && expectedHash.empty()) requiredSigner = net::kMicrosoftSigner;
-    SetStatusText(core::text::kVstoDownloading);
-    // A keyed build's runtime comes over a channel nobody on the way can change.
-    if (policy.keyed && !vstoUrl.empty() && vstoUrl.rfind("https://", 0) != 0) {
-      win::TraceProblem(L"VSTO URL refused (not https)", win::Utf8ToWide(vstoUrl));
-      SetStatusText(core::text::kVstoDownloadFailed);
-      return true;
-    }
-    if (vstoUrl.empty() || !net::HttpDownloadToFile(vstoUrl, installer)) {
-      SetStatusText(core::text::kVstoDownloadFailed);
-      return true;
-    }
+  // One that came with the manifest must be those bytes. One the manifest does not list is
+  // never taken from the install directory: the runtime is downloaded from the "VSTO" URL into
+  // a folder only administrators can write, and must be the pinned bytes, or else signed (by
+  // Microsoft, in a keyed build).
+  const std::string listedHash = core::ManifestHashFor(files, "vstor_redist.exe");
+  if (!listedHash.empty() && PathFileExistsW(installer.c_str())) {
+    SetStatusText(core::text::kVstoInstalling);
+    const bool warning =
+        RunRuntimeInstaller(installer, L"/quiet /norestart", listedHash, true,
+                            core::text::kVstoNotStarted, core::text::kVstoMayHaveFailed);
+    DeleteFileW(installer.c_str());
+    return warning;
+  }
+  SetStatusText(core::text::kVstoDownloading);
+  // A keyed build's runtime comes over a channel nobody on the way can change.
+  if (policy.keyed && !vstoUrl.empty() && vstoUrl.rfind("https://", 0) != 0) {
+    win::TraceProblem(L"VSTO URL refused (not https)", win::Utf8ToWide(vstoUrl));
+    SetStatusText(core::text::kVstoDownloadFailed);
+    return true;
+  }
+  const std::unique_ptr<sys::ElevatedCopy> copy =
+      vstoUrl.empty() ? nullptr : sys::ElevatedCopy::MakeEmpty(L"vstor_redist.exe");
+  if (!copy || !net::HttpDownloadToFile(vstoUrl, copy->path())) {
+    SetStatusText(core::text::kVstoDownloadFailed);
+    return true;
   }
   SetStatusText(core::text::kVstoInstalling);
-  const bool warning = RunRuntimeInstaller(installer, L"/quiet /norestart", expectedHash, true,
-                                           core::text::kVstoNotStarted,
-                                           core::text::kVstoMayHaveFailed, requiredSigner);
-  DeleteFileW(installer.c_str());
-  return warning;
+  const std::wstring signer =
+      policy.keyed && policy.pinnedHash.empty() ? net::kMicrosoftSigner : std::wstring();
+  const InstallerOutcome outcome =
+      RunCopyElevated(*copy, L"/quiet /norestart", policy.pinnedHash, signer);
+  if (!outcome.started) {
+    SetStatusText(core::text::kVstoNotStarted);
+    return true;
+  }
+  if (outcome.exitCode == 0 || outcome.exitCode == 3010) return false;
+  SetStatusText(core::text::kVstoMayHaveFailed);
+  return true;
 }
 
 }  // namespace
 
-win::ProgramStart RuntimeInstallerStart(const std::wstring& path, const wchar_t* parameters) {
-  return {
-      .file = path, .verb = L"runas", .parameters = parameters, .mask = SEE_MASK_NOCLOSEPROCESS};
+win::ProgramStart RuntimeInstallerStart(const std::wstring& path, const wchar_t* parameters,
+                                        const std::wstring& folder) {
+  return {.file = path,
+          .verb = L"runas",
+          .parameters = parameters,
+          .directory = folder.c_str(),
+          .mask = SEE_MASK_NOCLOSEPROCESS};
 }
 
 InstallerOutcome RunInstallerElevated(const std::wstring& path, const wchar_t* parameters,
@@ -138,7 +157,24 @@ InstallerOutcome RunInstallerElevated(const std::wstring& path, const wchar_t* p
   InstallerOutcome outcome;
   win::FileHandle held = net::OpenTrustedProgram(path, expectedHash, requiredSigner);
   if (!held) return outcome;
-  const win::KernelHandle process = win::StartProgram(RuntimeInstallerStart(path, parameters));
+  // Run from a copy where only administrators can write: a DLL beside the install
+  // directory's file never loads, and no link there can re-point the start.
+  const std::unique_ptr<sys::ElevatedCopy> copy =
+      sys::ElevatedCopy::Make(held.get(), path.substr(path.rfind(L'\\') + 1));
+  held.reset();
+  if (!copy) return outcome;
+  return RunCopyElevated(*copy, parameters, expectedHash, requiredSigner);
+}
+
+InstallerOutcome RunCopyElevated(const sys::ElevatedCopy& copy, const wchar_t* parameters,
+                                 const std::string& expectedHash,
+                                 const std::wstring& requiredSigner) {
+  InstallerOutcome outcome;
+  // Checked where it runs, and held against writers until the process has started.
+  win::FileHandle held = net::OpenTrustedProgram(copy.path(), expectedHash, requiredSigner);
+  if (!held) return outcome;
+  const win::KernelHandle process =
+      win::StartProgram(RuntimeInstallerStart(copy.path(), parameters, copy.folder()));
   held.reset();  // the process has its image mapped: a change now no longer runs elevated
   if (!process) return outcome;
   outcome.started = true;

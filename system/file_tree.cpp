@@ -6,6 +6,7 @@
 #include <shlwapi.h>
 
 #include "win/handles.h"
+#include "win/held_folder.h"
 #include "win/trace.h"
 
 namespace sys {
@@ -29,30 +30,18 @@ std::wstring ShellFolder(int csidl) {
 bool RemoveTree(const std::wstring& dir) {
   std::wstring base = dir;
   while (!base.empty() && base.back() == L'\\') base.pop_back();
+  const std::size_t slash = base.rfind(L'\\');
+  if (slash == std::wstring::npos) return false;
   const DWORD attributes = GetFileAttributesW(base.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES)
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
     return GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND;
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-      (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-    WIN32_FIND_DATAW found;
-    win::FindHandle search(FindFirstFileW((base + L"\\*").c_str(), &found));
-    if (search) {
-      do {
-        const std::wstring name = found.cFileName;
-        if (name == L"." || name == L"..") continue;
-        RemoveTree(base + L'\\' + name);
-      } while (FindNextFileW(search.get(), &found));
-    }
-    search.reset();
-    SetFileAttributesW(base.c_str(), FILE_ATTRIBUTE_NORMAL);
-    RemoveDirectoryW(base.c_str());
-  } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    RemoveDirectoryW(base.c_str());  // a link: only the link goes
-  } else {
-    SetFileAttributesW(base.c_str(), FILE_ATTRIBUTE_NORMAL);
-    DeleteFileW(base.c_str());
   }
-  return GetFileAttributesW(base.c_str()) == INVALID_FILE_ATTRIBUTES;
+  // Through held folders from the parent down: a folder swapped for a link meanwhile loses the
+  // link, never what it points to.
+  std::wstring parentPath = base.substr(0, slash);
+  if (parentPath.size() == 2 && parentPath[1] == L':') parentPath += L'\\';  // a drive's root
+  const win::HeldFolder parent = win::HeldFolder::Open(parentPath);
+  return parent && parent.DeleteTree(base.substr(slash + 1));
 }
 
 void RemoveEmptyFolders(std::wstring dir, const std::wstring& stopAt) {

@@ -7,6 +7,7 @@
 
 #include "system/file_tree.h"
 #include "win/handles.h"
+#include "win/held_folder.h"
 #include "win/registry.h"
 #include "win/trace.h"
 
@@ -25,13 +26,51 @@ std::wstring FontValueName(const std::wstring& fileName) {
 
 }  // namespace
 
+namespace {
+
+// Copies src into folder as name: written new under a temporary name, then renamed over name
+// by handle. Nothing is written through a link, whatever stands in the folder.
+bool CopyInto(const win::HeldFolder& folder, const std::wstring& src, const std::wstring& name) {
+  win::FileHandle in(CreateFileW(src.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!in) return false;
+  const std::wstring fresh = L".tessaro-" + name + L".new";
+  folder.DeleteTree(fresh);
+  win::FileHandle out = win::OpenRelative(folder.get(), fresh, GENERIC_WRITE | DELETE, 0,
+                                          FILE_CREATE, FILE_NON_DIRECTORY_FILE);
+  if (!out) return false;
+  char buffer[65536];
+  DWORD read = 0;
+  bool copied = true;
+  while (copied && ReadFile(in.get(), buffer, sizeof buffer, &read, nullptr) && read > 0) {
+    DWORD written = 0;
+    copied = WriteFile(out.get(), buffer, read, &written, nullptr) && written == read;
+  }
+  if (copied && folder.MoveInto(out.get(), name)) return true;
+  const DWORD error = GetLastError();
+  FILE_DISPOSITION_INFO gone{TRUE};
+  SetFileInformationByHandle(out.get(), FileDispositionInfo, &gone, sizeof gone);
+  SetLastError(error);
+  return false;
+}
+
+}  // namespace
+
 bool InstallFonts(const std::wstring& installDir) {
   const std::wstring source = installDir + L"fonts\\";
   if (!PathFileExistsW(source.c_str())) return true;
   const std::wstring localAppData = ShellFolder(CSIDL_LOCAL_APPDATA);
   if (localAppData.empty()) return false;  // without the user's folder there is nowhere for them
   const std::wstring destination = localAppData + kPerUserFonts;
-  SHCreateDirectoryExW(nullptr, destination.c_str(), nullptr);
+  // The user may link any folder of their own: the fonts folder is reached through held
+  // folders from the user's local application data down, and a link on the way is refused.
+  win::HeldTree userFolders(win::HeldFolder::Open(localAppData));
+  const win::HeldFolder* fonts = userFolders.Folder(L"Microsoft\\Windows\\Fonts", true);
+  if (fonts == nullptr) {
+    win::TraceFailure(L"InstallFonts (the fonts folder is a link or cannot be made)", destination,
+                      ERROR_CANT_ACCESS_FILE);
+    return false;
+  }
 
   WIN32_FIND_DATAW found{};
   win::FindHandle find(FindFirstFileW((source + L"*.ttf").c_str(), &found));
@@ -42,8 +81,8 @@ bool InstallFonts(const std::wstring& installDir) {
     const std::wstring src = source + name;
     const std::wstring dst = destination + name;
     RemoveFontResourceW(dst.c_str());  // unload an earlier copy before replacing its file
-    if (!CopyFileW(src.c_str(), dst.c_str(), FALSE)) {
-      win::TraceFailure(L"CopyFileW", dst, GetLastError());
+    if (!CopyInto(*fonts, src, name)) {
+      win::TraceFailure(L"CopyInto", dst, GetLastError());
       installed = false;
       continue;
     }

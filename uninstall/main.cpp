@@ -13,6 +13,7 @@
 #include "uninstall/progress_window.h"
 #include "uninstall/self_removal.h"
 #include "uninstall/uninstall_texts.h"
+#include "win/held_folder.h"
 #include "win/system_dlls.h"
 #include "win/text_encoding.h"
 
@@ -76,6 +77,7 @@ std::wstring Lines(const std::vector<std::wstring>& items) {
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   win::RestrictDllSearchToSystem();
+  win::EnableRedirectionGuard();  // older Windows and Wine go on without it
   namespace text = uninstall::text;
   const bool silent = IsSilent();
   const std::wstring self = OwnPath();

@@ -450,6 +450,117 @@ class SignedManifestTest(WindowTestCase):
                 self.doCleanups()
 
 
+def tree_bytes(top):
+    """Every folder and file below top with its bytes: what must not change outside."""
+    found = {}
+    for folder, dirs, files in os.walk(top):
+        for name in dirs:
+            found[os.path.relpath(os.path.join(folder, name), top) + "/"] = None
+        for name in files:
+            with open(os.path.join(folder, name), "rb") as f:
+                found[os.path.relpath(os.path.join(folder, name), top)] = f.read()
+    return found
+
+
+class LinkTest(WindowTestCase):
+    """The install directory is the user's: a link a user leaves in it (a Unix symlink in the
+    prefix shows to Windows programs as a reparse point) makes the elevated installer write,
+    move or delete nothing outside it. Each row: the folder the link points to is byte for byte
+    unchanged afterwards, and the run says what it could not do."""
+
+    def outside(self, files):
+        folder = os.path.join(os.path.dirname(d.install_dir_unix()), "outside")
+        shutil.rmtree(folder, ignore_errors=True)
+        for path, data in files.items():
+            full = os.path.join(folder, path)
+            os.makedirs(full if data is None else os.path.dirname(full), exist_ok=True)
+            if data is not None:
+                with open(full, "wb") as f:
+                    f.write(data)
+        self.addCleanup(shutil.rmtree, folder, True)
+        return folder
+
+    def run_install(self, box):
+        app = self.start(fresh=False)
+        self.wait_enabled(app)
+        app.click(240, 195)
+        d.answer_box(box, timeout=120)
+        return app
+
+    def test_an_update_through_a_linked_subfolder_writes_nothing_there(self):
+        d.set_runtimes_present()
+        target = d.install_dir_unix()
+        shutil.rmtree(target, ignore_errors=True)
+        self.install_and_close()
+        outside = self.outside({"helper.dll": b"the other folder's helper", "keep.txt": b"keep"})
+        before = tree_bytes(outside)
+        lib = os.path.join(target, "x64", "lib")
+        shutil.rmtree(lib)
+        os.symlink(outside, lib)
+        app = self.run_install("警告")  # the file behind the link counts as failed
+        d.answer_box("安装成功", timeout=60)
+        app.kill()
+        self.assertEqual(tree_bytes(outside), before)
+        self.assertTrue(os.path.islink(lib))
+
+    def test_a_linked_staging_folder_is_neither_used_nor_emptied(self):
+        d.set_runtimes_present()
+        target = d.install_dir_unix()
+        shutil.rmtree(target, ignore_errors=True)
+        os.makedirs(target)
+        outside = self.outside({"VERezazi2025.Word.vsto": b"a file of the other folder",
+                                "sub/a.txt": b"a", "empty/": None})
+        before = tree_bytes(outside)
+        os.symlink(outside, os.path.join(target, ".tessaro-staging"))
+        app = self.run_install("下载错误")  # nothing can be staged: every download fails
+        app.kill()
+        self.assertEqual(tree_bytes(outside), before)
+
+    def test_a_linked_user_fonts_folder_gets_no_font(self):
+        d.set_runtimes_present()
+        target = d.install_dir_unix()
+        shutil.rmtree(target, ignore_errors=True)
+        local = d.wine("cmd", "/c", "echo", "%LOCALAPPDATA%").strip().splitlines()[-1]
+        fonts = d.captured(["winepath", "-u", local + r"\Microsoft\Windows\Fonts"]).decode().strip()
+        aside = fonts + ".aside"
+        if os.path.isdir(fonts) and not os.path.islink(fonts):
+            shutil.rmtree(aside, ignore_errors=True)
+            os.rename(fonts, aside)
+            self.addCleanup(os.rename, aside, fonts)
+        os.makedirs(os.path.dirname(fonts), exist_ok=True)
+        outside = self.outside({"other.ttf": b"the other folder's font"})
+        before = tree_bytes(outside)
+        os.symlink(outside, fonts)
+        self.addCleanup(os.remove, fonts)
+        # The fonts step fails quietly (traced); the install completes.
+        self.run_install("安装成功").kill()
+        self.assertEqual(tree_bytes(outside), before)
+        self.assertTrue(os.path.islink(fonts))
+
+    def test_removing_a_leftover_staging_folder_never_follows_a_link_in_it(self):
+        d.set_runtimes_present()
+        target = d.install_dir_unix()
+        shutil.rmtree(target, ignore_errors=True)
+        outside = self.outside({"files/" + str(i): b"x" for i in range(50)})
+        outside_empty = os.path.join(outside, "empty")
+        os.makedirs(outside_empty)
+        before = tree_bytes(outside)
+        staging = os.path.join(target, ".tessaro-staging")
+        os.makedirs(os.path.join(staging, "real"))
+        with open(os.path.join(staging, "real", "left.bin"), "wb") as f:
+            f.write(b"left behind")
+        os.symlink(os.path.join(outside, "files"), os.path.join(staging, "full"))
+        os.symlink(outside_empty, os.path.join(staging, "empty"))
+        app = self.start(fresh=False)
+        self.wait_enabled(app)
+        app.click(240, 195)
+        # Windows removes the links themselves and installs; Wine would only follow them, so
+        # they stay, the folder cannot be made new and nothing is staged.
+        d.answer_box("(下载错误|安装成功)", timeout=120)
+        app.kill()
+        self.assertEqual(tree_bytes(outside), before)
+
+
 class ReleaseScriptTest(WindowTestCase):
     """scripts/release as a release manager runs it: clear refusals before anything is built,
     then a stripped, manifest-keyed exe signed from a PKCS#12 file with a password, verified,

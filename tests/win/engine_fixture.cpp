@@ -74,6 +74,8 @@ void EngineTest::SetUp() {
   }
   dir_ = MakeTempDir(L"engine-" + std::wstring(name.begin(), name.end())) + L"\\";
   engine::Model().installDir = win::WideToUtf8(dir_);
+  // Runtime installers run from the installer's copy elsewhere: their logs come here.
+  SetEnvironmentVariableW(L"TESSARO_FAKE_INSTALLER_HOME", dir_.substr(0, dir_.size() - 1).c_str());
   DeleteRegistryTree(HKEY_CURRENT_USER, core::text::kUninstallKey);
   SetRuntimesPresent(true);
   // Windows always has the user's Fonts key (the installer never creates it).

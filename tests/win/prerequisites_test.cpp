@@ -75,14 +75,16 @@ TEST_F(EngineTest, RuntimeValuesOfAnyTypeAreRead) {
   }
 }
 
-// Runtime installers are started as they always were: "runas", a normal window, no working
-// folder, and the mask SEE_MASK_NOCLOSEPROCESS alone.
+// Runtime installers are started as they always were: "runas", a normal window, and the mask
+// SEE_MASK_NOCLOSEPROCESS alone; the working folder is the copy's own.
 TEST(RuntimeInstallerStartTest, AsksTheShellForRunasWithTheProcessOnly) {
-  const win::ProgramStart start = RuntimeInstallerStart(L"C:\\dir\\ndp48-web.exe", L"/passive");
+  const std::wstring folder = L"C:\\ProgramData\\Veldan\\run-1-2";
+  const win::ProgramStart start =
+      RuntimeInstallerStart(folder + L"\\ndp48-web.exe", L"/passive", folder);
   EXPECT_EQ(start.mask, 0x40u);
   EXPECT_STREQ(start.verb, L"runas");
   EXPECT_EQ(start.show, SW_SHOWNORMAL);
-  EXPECT_EQ(start.directory, nullptr);
+  EXPECT_STREQ(start.directory, folder.c_str());
   EXPECT_STREQ(start.parameters, L"/passive");
 }
 
@@ -460,10 +462,16 @@ TEST_F(EngineTest, RuntimeInstallersRunOnlyWhenTrusted) {
       const std::vector<core::FileEntry> files = EntriesFor(r, win::WideToUtf8(t.name), bytes);
       bool warning = false;
       testing_support::RunWorkerPumping([&] { warning = InstallPrerequisites(dir_, "", files); });
-      EXPECT_EQ(!LogOf(dir_, t.name).empty(), r.runs) << label;
-      EXPECT_EQ(warning, !r.runs) << label;
-      if (!r.runs) {
-        EXPECT_EQ(Model().statusText, t.notStarted) << label;
+      // A VSTO runtime the manifest does not list is never taken from the install directory:
+      // it would be downloaded, and this run has no "VSTO" URL.
+      const bool unlistedVsto = std::wstring(t.name) == L"vstor_redist.exe" &&
+                                r.hash == testing_support::PlantedProgram::NoEntry;
+      const bool runs = r.runs && !unlistedVsto;
+      EXPECT_EQ(!LogOf(dir_, t.name).empty(), runs) << label;
+      EXPECT_EQ(warning, !runs) << label;
+      if (!runs) {
+        EXPECT_EQ(Model().statusText, unlistedVsto ? "VSTO 运行时下载失败。" : t.notStarted)
+            << label;
       }
       DeleteFileW((dir_ + t.name).c_str());
     }

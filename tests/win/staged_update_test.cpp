@@ -147,7 +147,9 @@ TEST_F(StagedUpdateTest, ALeftoverStagingFolderIsNeverTakenForInstalledFiles) {
   testing_support::WriteFileBytes(dir_ + L".tessaro-staging\\stray.bin", "left behind");
   window_->OnPaint([this] {
     if (Model().statusText == "正在检查文件完整性...") {
-      EXPECT_FALSE(StagingFolderExists()) << "removed before the check phase";
+      EXPECT_FALSE(FileExists(dir_ + L".tessaro-staging\\a.dll") ||
+                   FileExists(dir_ + L".tessaro-staging\\stray.bin"))
+          << "removed before the check phase";
     }
   });
   RunWorker();

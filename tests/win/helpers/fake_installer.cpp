@@ -1,5 +1,8 @@
 // Stands in for a runtime installer or the manifest command: appends its command line to
-// "<exe>.log" (UTF-8) and exits with the number in "<exe>.code" (0 when there is none).
+// "<exe>.log" (UTF-8) and exits with the number in "<exe>.code" (0 when there is none). A
+// runtime installer runs from the installer's own copy in %ProgramData%\Veldan\run-...\, which
+// is removed after it: there "<exe>" is the same name in TESSARO_FAKE_INSTALLER_HOME, where the
+// test placed the installer.
 #include <windows.h>
 
 #include <cstdio>
@@ -9,7 +12,13 @@
 int main() {
   wchar_t self[MAX_PATH];
   GetModuleFileNameW(nullptr, self, MAX_PATH);
-  const std::wstring base = self;
+  std::wstring base = self;
+  const std::size_t slash = base.rfind(L'\\');
+  wchar_t home[MAX_PATH] = {};
+  if (base.find(L"\\Veldan\\run-") != std::wstring::npos &&
+      GetEnvironmentVariableW(L"TESSARO_FAKE_INSTALLER_HOME", home, MAX_PATH) > 0) {
+    base = std::wstring(home) + base.substr(slash);
+  }
   if (FILE* log = _wfopen((base + L".log").c_str(), L"ab")) {
     char line[4096] = {};
     WideCharToMultiByte(CP_UTF8, 0, GetCommandLineW(), -1, line, sizeof line - 1, nullptr, nullptr);
