@@ -230,8 +230,6 @@ DownloadEnd DownloadMissingFiles(const RunValues& run, win::HeldTree& targets,
       SetStatusText(core::text::kDownloading + entry.path);
     }
     const std::wstring stagedPath = StagedPathOf(run, entry);
-    // Inside the held staging folder, which only administrators may change.
-    if (staging.root()) sys::CreateParentFolders(stagedPath);
     std::string digest;  // of the bytes as they were written
     // A large file moves the bar within its own share, by bytes received.
     const int done = succeeded;
@@ -239,15 +237,25 @@ DownloadEnd DownloadMissingFiles(const RunValues& run, win::HeldTree& targets,
       if (declared == 0) return;
       SetProgress(core::DownloadProgress(done, received, declared, m));
     };
-    bool ok =
-        staging.root() &&
-        net::HttpDownloadToFile(entry.url, stagedPath, &digest,
-                                {.maxBytes = entry.size, .deadline = 0, .onProgress = onProgress});
+    // Written by handle into the held staging folder (which only administrators may change):
+    // no path is resolved again, and nothing that stands there is followed.
+    const auto [folder, name] = SplitPath(entry.path);
+    auto createTarget = [&staging, folder = folder, name = name]() -> win::FileHandle {
+      const win::HeldFolder* held = staging.Folder(folder, true);
+      if (held == nullptr || held->IsLink(name)) return {};
+      return win::OpenRelative(held->get(), name, GENERIC_WRITE | DELETE, 0, FILE_OVERWRITE_IF,
+                               FILE_NON_DIRECTORY_FILE);
+    };
+    bool ok = staging.root() && net::HttpDownloadToFile(entry.url, stagedPath, &digest,
+                                                        {.maxBytes = entry.size,
+                                                         .deadline = 0,
+                                                         .onProgress = onProgress,
+                                                         .createTarget = createTarget});
     if (!ok) {
       SetStatusText(core::text::kDownloadFailed + entry.path);
     } else if (!entry.hash.empty() && !core::HashesMatch(digest, entry.hash)) {
       SetStatusText(core::text::kVerifyFailed + entry.path);
-      DeleteFileW(stagedPath.c_str());
+      if (const win::HeldFolder* held = staging.Folder(folder, false)) held->DeleteTree(name);
       ok = false;
     }
     if (ok) {

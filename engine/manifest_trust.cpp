@@ -89,7 +89,8 @@ ManifestTrust FetchAndCheckManifestTrust(std::string_view manifest, const std::s
   if (key.empty()) return ManifestTrust::Trusted;
   const std::string url = std::string(core::FileServerBaseUrl()) + core::kSignatureFileName + query;
   const std::string signature = net::HttpGetToMemory(
-      url, {.maxBytes = kMaxSignatureBytes, .deadline = deadline, .onProgress = {}});
+      url,
+      {.maxBytes = kMaxSignatureBytes, .deadline = deadline, .onProgress = {}, .createTarget = {}});
   return CheckManifestTrust(key, manifest, signature, TodayUtc(), installedVersion);
 }
 

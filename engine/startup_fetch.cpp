@@ -39,8 +39,8 @@ Fetched FetchManifest(unsigned long long deadline, const std::string& installedV
   for (int round = 0; round < 2; ++round) {
     // One query for both files, so that a cache keeps or drops them together.
     const std::string query = "?" + std::to_string(core::NextRandom());
-    fetched.body =
-        net::HttpGetToMemory(ManifestUrl(query), {.deadline = deadline, .onProgress = {}});
+    fetched.body = net::HttpGetToMemory(
+        ManifestUrl(query), {.deadline = deadline, .onProgress = {}, .createTarget = {}});
     if (fetched.body.empty()) return fetched;
     // A captive portal's page, an error text or a body cut short: the network, not the
     // product, is at fault.

@@ -386,9 +386,12 @@ bool HttpDownloadToFile(const std::string& url, const std::wstring& path, std::s
       continue;
     }
     BodyEnd end = BodyEnd::Refused;
+    win::FileHandle file =
+        options.createTarget
+            ? options.createTarget()
+            : win::FileHandle(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
     {
-      win::FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr));
       std::unique_ptr<char[]> buffer(new (std::nothrow) char[kDownloadBufferSize]);
       std::optional<Sha256Digest> digest;
       if (sha256 != nullptr) digest.emplace();  // each attempt hashes its own bytes
@@ -402,7 +405,7 @@ bool HttpDownloadToFile(const std::string& url, const std::wstring& path, std::s
             });
       }
       if (end == BodyEnd::Whole && digest) *sha256 = digest->Finish();
-    }  // the file is closed before it may be deleted
+    }
     if (end == BodyEnd::Whole) return true;
     if (end == BodyEnd::OverLimit) {
       Abandon(response, root, kDownloadUserAgent, t.downloadTimeoutMs);
@@ -413,7 +416,14 @@ bool HttpDownloadToFile(const std::string& url, const std::wstring& path, std::s
     } else {
       win::TraceProblem(Describe(end), subject);
     }
-    DeleteFileW(path.c_str());
+    if (options.createTarget) {
+      FILE_DISPOSITION_INFO gone{TRUE};  // by the handle it was made with
+      if (file) SetFileInformationByHandle(file.get(), FileDispositionInfo, &gone, sizeof gone);
+      file.reset();
+    } else {
+      file.reset();  // closed before it may be deleted
+      DeleteFileW(path.c_str());
+    }
     if (!PauseBeforeNextAttempt(options, t.pauseMs)) break;
   }
   return false;

@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+#include "win/handles.h"
+
 namespace net {
 
 // The waits of every transfer. The defaults are the product's; tests shorten them.
@@ -32,6 +34,11 @@ struct TransferOptions {
   // Called after each piece of body with the bytes received so far and the declared length
   // (0 when none was declared).
   std::function<void(std::uint64_t received, std::uint64_t declared)> onProgress;
+  // Downloads only: makes the file the body goes to (replacing one there), open for
+  // GENERIC_WRITE and DELETE, in place of a CreateFileW of the path: a caller that must not
+  // resolve the path again (a held folder) makes it by handle. A failed attempt deletes it
+  // through that handle.
+  std::function<win::FileHandle()> createTarget;
 };
 
 // Body of the resource, or empty after three failed attempts. An attempt fails on a connection

@@ -49,8 +49,12 @@ std::unique_ptr<ElevatedCopy> ElevatedCopy::Make(HANDLE program, const std::wstr
 ElevatedCopy::~ElevatedCopy() {
   if (!parents_ || !run_) return;
   run_ = win::HeldFolder();  // released, so that it can go
-  if (const win::HeldFolder* veldan = parents_->Folder(L"Veldan", false)) {
-    veldan->DeleteTree(runName_);
+  const win::HeldFolder* veldan = parents_->Folder(L"Veldan", false);
+  // The program that ran here had the folder as its working folder: the system may release it
+  // a moment after the process has ended.
+  for (int attempt = 0; veldan != nullptr && !veldan->DeleteTree(runName_) && attempt < 40;
+       ++attempt) {
+    Sleep(50);
   }
 }
 

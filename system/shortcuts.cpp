@@ -6,6 +6,7 @@
 #include <shlobj.h>
 
 #include "win/handles.h"
+#include "win/held_folder.h"
 #include "win/trace.h"
 
 namespace sys {
@@ -31,9 +32,32 @@ bool CreateShortcut(const std::wstring& target, const std::wstring& linkPath,
   link->SetIconLocation(target.c_str(), 0);
   win::ComPtr<IPersistFile> file;
   if (FAILED(link->QueryInterface(IID_IPersistFile, file.put()))) return false;
-  const HRESULT saved = file->Save(linkPath.c_str(), TRUE);
-  if (FAILED(saved)) win::TraceFailure(L"IPersistFile::Save", linkPath, static_cast<DWORD>(saved));
-  return SUCCEEDED(saved);
+  // The user may link folders and files of their own: the shortcut's folder is held (and no
+  // link), the shortcut is saved there under a new temporary name and renamed into place by
+  // handle, so nothing is written through a link that stands where it goes.
+  const std::size_t slash = linkPath.rfind(L'\\');
+  if (slash == std::wstring::npos) return false;
+  const win::HeldFolder folder = win::HeldFolder::Open(linkPath.substr(0, slash));
+  const std::wstring name = linkPath.substr(slash + 1);
+  const std::wstring temporary = L".tessaro-" + name + L".new";
+  if (!folder || folder.IsLink(temporary) || !folder.DeleteTree(temporary)) {
+    win::TraceFailure(L"CreateShortcut (its folder or name is a link)", linkPath,
+                      ERROR_CANT_ACCESS_FILE);
+    return false;
+  }
+  const std::wstring temporaryPath = linkPath.substr(0, slash + 1) + temporary;
+  const HRESULT saved = file->Save(temporaryPath.c_str(), TRUE);
+  if (FAILED(saved)) {
+    win::TraceFailure(L"IPersistFile::Save", temporaryPath, static_cast<DWORD>(saved));
+    return false;
+  }
+  win::FileHandle written =
+      win::OpenRelative(folder.get(), temporary, DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ,
+                        FILE_OPEN, FILE_NON_DIRECTORY_FILE);
+  if (written && folder.MoveInto(written.get(), name)) return true;
+  written.reset();
+  folder.DeleteTree(temporary);
+  return false;
 }
 
 void RemoveShortcut(const std::wstring& linkPath, const std::wstring& target,

@@ -17,6 +17,7 @@
 #include "ui/dwm.h"
 #include "ui/elements.h"
 #include "ui/install_dir_choice.h"
+#include "ui/open_as_user.h"
 #include "ui/window.h"
 #include "ui/window_screen.h"
 #include "win/handles.h"
@@ -57,7 +58,7 @@ bool OnAgreementLink(HWND window, POINT point) {
 
 void OpenWebsitePage(const char* path) {
   const std::wstring url = win::Utf8ToWide(std::string(TESSARO_WEBSITE_URL) + path);
-  ShellExecuteW(nullptr, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  OpenAsDesktopUser(url);
 }
 
 // New height and region; the top-left corner stays where it is.
@@ -159,7 +160,7 @@ void OpenStartDocument() {
   const std::wstring path =
       win::Utf8ToWide(InstallDir()) + win::Utf8ToWide(core::text::kStartDocument);
   if (PathFileExistsW(path.c_str())) {
-    ShellExecuteW(nullptr, L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    OpenAsDesktopUser(path);
   } else {
     engine::ShowMessageBox(core::text::kStartDocumentMissing, core::text::kErrorCaption,
                            MB_ICONERROR);

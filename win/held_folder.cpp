@@ -35,8 +35,13 @@ constexpr ULONG kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 constexpr ULONG kShareHeld = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
 // The names in folder, with their attributes, read through its handle.
-std::vector<std::pair<std::wstring, DWORD>> Entries(HANDLE folder) {
+std::vector<std::pair<std::wstring, DWORD>> Entries(HANDLE held) {
   std::vector<std::pair<std::wstring, DWORD>> entries;
+  // A handle of its own for each listing: Wine keeps a handle's first listing for good, so the
+  // held handle would not show what was made or removed since.
+  const FileHandle fresh(
+      ReOpenFile(held, FILE_LIST_DIRECTORY | SYNCHRONIZE, kShareAll, FILE_FLAG_BACKUP_SEMANTICS));
+  const HANDLE folder = fresh ? fresh.get() : held;
   std::vector<unsigned char> buffer(64 * 1024);
   FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
   while (GetFileInformationByHandleEx(folder, kind, buffer.data(),

@@ -141,8 +141,9 @@ TEST_F(HttpTest, ABodyPastItsLimitFails) {
               {"EndlessPast", "endless.bin", 1 << 20, false}};
   for (const Row& r : rows) {
     const std::wstring target = dir_ + L"\\limited.bin";
-    EXPECT_EQ(HttpDownloadToFile(FileServer::BaseUrl() + r.path, target, nullptr,
-                                 {.maxBytes = r.maxBytes, .deadline = 0, .onProgress = {}}),
+    EXPECT_EQ(HttpDownloadToFile(
+                  FileServer::BaseUrl() + r.path, target, nullptr,
+                  {.maxBytes = r.maxBytes, .deadline = 0, .onProgress = {}, .createTarget = {}}),
               r.ok)
         << r.name;
     EXPECT_EQ(FileExists(target), r.ok) << r.name;
@@ -157,8 +158,9 @@ TEST_F(HttpTest, ADeadlineEndsAllAttempts) {
   FileServer::SetRule("slow.json", R"({"stall":0})");
   std::string body = "stale";
   const double seconds = SecondsOf([&] {
-    body = HttpGetToMemory(FileServer::BaseUrl() + "slow.json",
-                           {.maxBytes = 0, .deadline = GetTickCount64() + 2500, .onProgress = {}});
+    body = HttpGetToMemory(
+        FileServer::BaseUrl() + "slow.json",
+        {.maxBytes = 0, .deadline = GetTickCount64() + 2500, .onProgress = {}, .createTarget = {}});
   });
   EXPECT_EQ(body, "");
   EXPECT_LT(seconds, 4.0);
@@ -170,12 +172,16 @@ TEST_F(HttpTest, ProgressByBytesReceived) {
   FileServer::Put("large.bin", body);
   std::vector<std::uint64_t> received;
   std::uint64_t declared = 0;
-  ASSERT_TRUE(HttpDownloadToFile(
-      FileServer::BaseUrl() + "large.bin", dir_ + L"\\large.bin", nullptr,
-      {.maxBytes = 0, .deadline = 0, .onProgress = [&](std::uint64_t r, std::uint64_t d) {
-         received.push_back(r);
-         declared = d;
-       }}));
+  ASSERT_TRUE(HttpDownloadToFile(FileServer::BaseUrl() + "large.bin", dir_ + L"\\large.bin",
+                                 nullptr,
+                                 {.maxBytes = 0,
+                                  .deadline = 0,
+                                  .onProgress =
+                                      [&](std::uint64_t r, std::uint64_t d) {
+                                        received.push_back(r);
+                                        declared = d;
+                                      },
+                                  .createTarget = {}}));
   ASSERT_GT(received.size(), 1u);
   EXPECT_TRUE(std::is_sorted(received.begin(), received.end()));
   EXPECT_EQ(received.back(), body.size());

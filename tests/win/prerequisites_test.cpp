@@ -1,7 +1,10 @@
+#include <shlobj.h>
+
 #include <algorithm>
 
 #include "engine/install_worker.h"
 #include "engine_fixture.h"
+#include "system/file_tree.h"
 #include "win/text_encoding.h"
 
 namespace engine {
@@ -476,6 +479,29 @@ TEST_F(EngineTest, RuntimeInstallersRunOnlyWhenTrusted) {
       DeleteFileW((dir_ + t.name).c_str());
     }
   }
+}
+
+// A runtime installer runs from a verified copy in a folder only administrators can write, with
+// that folder as its working folder (so DLLs beside the install directory's file never load),
+// and the folder is gone afterwards.
+TEST_F(EngineTest, ARuntimeInstallerRunsFromAnAdministratorsOnlyCopy) {
+  SetRuntimesPresent(true);
+  DeleteRegistryTree(HKEY_LOCAL_MACHINE, kDotNetKey);
+  PlaceInstaller(dir_, L"ndp48-web.exe", 0);
+  WriteFileBytes(dir_ + L"version.dll", "a DLL someone left beside it");
+  const std::vector<core::FileEntry> files = VerifiedEntries(dir_, {L"ndp48-web.exe"});
+  bool warning = true;
+  testing_support::RunWorkerPumping([&] { warning = InstallPrerequisites(dir_, "", files); });
+  EXPECT_FALSE(warning);
+  const std::string log = LogOf(dir_, L"ndp48-web.exe");
+  const std::string programData = win::WideToUtf8(sys::ShellFolder(CSIDL_COMMON_APPDATA));
+  EXPECT_EQ(log.find("\"" + programData + "\\Veldan\\run-"), 0u) << log;
+  EXPECT_EQ(log.find(win::WideToUtf8(dir_)), std::string::npos) << "not from the install directory";
+  WIN32_FIND_DATAW found{};
+  const std::wstring runs = sys::ShellFolder(CSIDL_COMMON_APPDATA) + L"\\Veldan\\run-*";
+  const HANDLE search = FindFirstFileW(runs.c_str(), &found);
+  EXPECT_EQ(search, INVALID_HANDLE_VALUE) << "the copy's folder is removed";
+  if (search != INVALID_HANDLE_VALUE) FindClose(search);
 }
 
 TEST_F(EngineTest, VstoWithEmptyUrlMakesNoRequest) {
