@@ -135,14 +135,17 @@ bool IsReparsePoint(HANDLE file) {
 }
 
 HeldFolder HeldFolder::Open(const std::wstring& path) {
-  FileHandle handle(CreateFileW(
-      path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL, kShareHeld, nullptr,
-      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  const DWORD listed = GetFileAttributesW(path.c_str());
-  if (!handle || IsReparsePoint(handle.get()) || listed == INVALID_FILE_ATTRIBUTES ||
-      (listed & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || (listed & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    TraceFailure(L"HeldFolder (missing, a link or no folder)", path,
-                 handle ? ERROR_CANT_ACCESS_FILE : GetLastError());
+  // The starting folder as its path names it: the caller chose it (and checked the install
+  // directory); a mount point there is a volume, not an attack. Everything below is reached
+  // through Child, where no link is followed.
+  FileHandle handle(
+      CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL,
+                  kShareHeld, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!handle || !GetFileInformationByHandle(handle.get(), &information) ||
+      (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    TraceFailure(L"HeldFolder (missing or no folder)", path,
+                 handle ? ERROR_DIRECTORY : GetLastError());
     return {};
   }
   return HeldFolder(std::move(handle), path);

@@ -18,7 +18,8 @@ class HeldFolder {
  public:
   HeldFolder() = default;
 
-  // path itself (absolute); empty when it is missing, a link or no folder.
+  // The folder path (absolute) names, a link or mount point at path itself included (it is the
+  // caller's choice); empty when it is missing or no folder.
   static HeldFolder Open(const std::wstring& path);
 
   // The child folder name (one component) of this folder; with create, made when missing

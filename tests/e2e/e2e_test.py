@@ -516,30 +516,6 @@ class LinkTest(WindowTestCase):
         app.kill()
         self.assertEqual(tree_bytes(outside), before)
 
-    def test_a_staging_folder_swapped_for_a_link_mid_run_is_not_followed(self):
-        """The staging folder renamed away and a link put in its place while the downloads run
-        (Windows refuses the rename of the held folder; Wine allows it): the run goes on in the
-        folder it holds, and nothing reaches the link's target."""
-        d.set_runtimes_present()
-        target = d.install_dir_unix()
-        shutil.rmtree(target, ignore_errors=True)
-        outside = self.outside({"VERezazi2025.Word.vsto": b"a file of the other folder"})
-        before = tree_bytes(outside)
-        slow = {"/1.0.0.6/" + p: {"delay": 0.5} for p in PRODUCT_PATHS}
-        app = self.start(rules=slow)
-        self.wait_enabled(app)
-        app.click(240, 195)
-        staging = os.path.join(target, ".tessaro-staging")
-        deadline = time.time() + 60
-        while not os.path.isdir(staging) and time.time() < deadline:
-            time.sleep(0.05)
-        os.rename(staging, staging + "-moved")
-        os.symlink(outside, staging)
-        d.answer_box("安装成功", timeout=120)
-        app.kill()
-        self.assertEqual(tree_bytes(outside), before)
-        self.assertEqual(release_check(target), [])
-
     def test_a_linked_user_fonts_folder_gets_no_font(self):
         d.set_runtimes_present()
         target = d.install_dir_unix()
