@@ -19,7 +19,6 @@
 #include "engine/message_box.h"
 #include "net/http.h"
 #include "net/sha256.h"
-#include "system/file_tree.h"
 #include "win/handles.h"
 #include "win/held_folder.h"
 #include "win/text_encoding.h"
