@@ -201,6 +201,19 @@ void SaveInstalledManifest(const RunValues& run, const std::string& manifest) {
   }
 }
 
+// Deletes what an earlier run left in the staging folder. What cannot be deleted (a link in it
+// that the system would follow) is moved aside whole, under a name of its own, so that this run
+// can make its folder new; a staging folder that is itself a link stays, and nothing is staged.
+void RemoveLeftoverStaging(const win::HeldFolder& root, const std::wstring& staged) {
+  if (!root || root.DeleteTree(staged) || root.IsLink(staged)) return;
+  win::FileHandle leftover =
+      win::OpenRelative(root.get(), staged, DELETE | FILE_READ_ATTRIBUTES,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_OPEN, FILE_DIRECTORY_FILE);
+  if (leftover && !win::IsReparsePoint(leftover.get()) && !root.IsLink(staged)) {
+    root.MoveInto(leftover.get(), staged + L"-left-" + std::to_wstring(GetTickCount64()));
+  }
+}
+
 enum class DownloadEnd { Completed, Aborted, Quit };
 
 DownloadEnd AbortDownloads() {
@@ -315,7 +328,7 @@ void RunInstall() {
   win::HeldTree targets(win::HeldFolder::Open(root));
   const std::wstring staged = win::Utf8ToWide(core::kStagingFolder);
   // What an interrupted run left in the staging folder is not installed and not trusted.
-  targets.root().DeleteTree(staged);
+  RemoveLeftoverStaging(targets.root(), staged);
   // A new staging folder that only administrators may change, held for the run; when it
   // cannot be made (the directory or a leftover is a link), every download fails.
   const win::LocalMemory adminsOnly = win::AdministratorsOnly();

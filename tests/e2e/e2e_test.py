@@ -468,6 +468,11 @@ class LinkTest(WindowTestCase):
     move or delete nothing outside it. Each row: the folder the link points to is byte for byte
     unchanged afterwards, and the run says what it could not do."""
 
+    def tearDown(self):
+        # What a row leaves in the install directory (links Wine would only follow) is not the
+        # next test's business.
+        shutil.rmtree(d.install_dir_unix(), ignore_errors=True)
+
     def outside(self, files):
         folder = os.path.join(os.path.dirname(d.install_dir_unix()), "outside")
         shutil.rmtree(folder, ignore_errors=True)
