@@ -54,13 +54,10 @@ bool IsWebView2Installed() {
   return false;
 }
 
-// Runs a present installer; not started and unaccepted exit codes give their status texts.
-// Returns true when the step may have failed.
-bool RunRuntimeInstaller(const std::wstring& path, const wchar_t* parameters,
-                         const std::string& expectedHash, bool accept3010, const char* notStarted,
-                         const char* mayHaveFailed, const std::wstring& requiredSigner = {}) {
-  const InstallerOutcome outcome =
-      RunInstallerElevated(path, parameters, expectedHash, requiredSigner);
+// A runtime installer's outcome: not started and unaccepted exit codes give their status
+// texts. Returns true when the step may have failed.
+bool JudgeOutcome(const InstallerOutcome& outcome, bool accept3010, const char* notStarted,
+                  const char* mayHaveFailed) {
   if (!outcome.started) {
     SetStatusText(notStarted);
     return true;
@@ -68,6 +65,14 @@ bool RunRuntimeInstaller(const std::wstring& path, const wchar_t* parameters,
   if (outcome.exitCode == 0 || (accept3010 && outcome.exitCode == 3010)) return false;
   SetStatusText(mayHaveFailed);
   return true;
+}
+
+// Runs a present installer and judges its outcome.
+bool RunRuntimeInstaller(const std::wstring& path, const wchar_t* parameters,
+                         const std::string& expectedHash, bool accept3010, const char* notStarted,
+                         const char* mayHaveFailed) {
+  return JudgeOutcome(RunInstallerElevated(path, parameters, expectedHash), accept3010, notStarted,
+                      mayHaveFailed);
 }
 
 bool EnsureDotNet(const std::wstring& dir, const std::vector<core::FileEntry>& files) {
@@ -129,15 +134,8 @@ bool EnsureVsto(const std::wstring& dir, const std::string& vstoUrl,
   SetStatusText(core::text::kVstoInstalling);
   const std::wstring signer =
       policy.keyed && policy.pinnedHash.empty() ? net::kMicrosoftSigner : std::wstring();
-  const InstallerOutcome outcome =
-      RunCopyElevated(*copy, L"/quiet /norestart", policy.pinnedHash, signer);
-  if (!outcome.started) {
-    SetStatusText(core::text::kVstoNotStarted);
-    return true;
-  }
-  if (outcome.exitCode == 0 || outcome.exitCode == 3010) return false;
-  SetStatusText(core::text::kVstoMayHaveFailed);
-  return true;
+  return JudgeOutcome(RunCopyElevated(*copy, L"/quiet /norestart", policy.pinnedHash, signer), true,
+                      core::text::kVstoNotStarted, core::text::kVstoMayHaveFailed);
 }
 
 }  // namespace

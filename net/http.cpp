@@ -15,6 +15,7 @@
 #include "core/url_template.h"
 #include "net/sha256.h"
 #include "win/handles.h"
+#include "win/held_folder.h"
 #include "win/system_dlls.h"
 #include "win/text_encoding.h"
 #include "win/trace.h"
@@ -417,8 +418,7 @@ bool HttpDownloadToFile(const std::string& url, const std::wstring& path, std::s
       win::TraceProblem(Describe(end), subject);
     }
     if (options.createTarget) {
-      FILE_DISPOSITION_INFO gone{TRUE};  // by the handle it was made with
-      if (file) SetFileInformationByHandle(file.get(), FileDispositionInfo, &gone, sizeof gone);
+      if (file) win::MarkForDeletion(file.get());  // by the handle it was made with
       file.reset();
     } else {
       file.reset();  // closed before it may be deleted

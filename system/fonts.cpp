@@ -48,8 +48,7 @@ bool CopyInto(const win::HeldFolder& folder, const std::wstring& src, const std:
   }
   if (copied && folder.MoveInto(out.get(), name)) return true;
   const DWORD error = GetLastError();
-  FILE_DISPOSITION_INFO gone{TRUE};
-  SetFileInformationByHandle(out.get(), FileDispositionInfo, &gone, sizeof gone);
+  win::MarkForDeletion(out.get());
   SetLastError(error);
   return false;
 }

@@ -94,11 +94,6 @@ bool ApplyDacl(HANDLE object, PSECURITY_DESCRIPTOR security) {
   return status == ERROR_SUCCESS;
 }
 
-bool MarkForDeletion(HANDLE file) {
-  FILE_DISPOSITION_INFO disposition{TRUE};
-  return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
-}
-
 }  // namespace
 
 FileHandle OpenRelative(HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULONG share,
@@ -126,6 +121,11 @@ FileHandle OpenRelative(HANDLE folder, const std::wstring& name, ACCESS_MASK acc
     return {};
   }
   return FileHandle(handle);
+}
+
+bool MarkForDeletion(HANDLE file) {
+  FILE_DISPOSITION_INFO disposition{TRUE};
+  return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
 }
 
 bool IsReparsePoint(HANDLE file) {

@@ -88,6 +88,10 @@ FileHandle OpenRelative(HANDLE folder, const std::wstring& name, ACCESS_MASK acc
 // folders. Looked up at run time; elsewhere nothing happens. True when it is on.
 bool EnableRedirectionGuard();
 
+// Deletes the open file (opened with DELETE access) once its last handle closes, through that
+// handle: no path is resolved again. True when the system took the request.
+bool MarkForDeletion(HANDLE file);
+
 // True when the open file is a reparse point (by its handle).
 bool IsReparsePoint(HANDLE file);
 
