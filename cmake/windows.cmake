@@ -36,7 +36,7 @@ target_link_libraries(tessaro_net PUBLIC tessaro_win delay_wininet delay_crypt32
 add_library(tessaro_system STATIC system/file_tree.cpp system/removal.cpp
             system/registry_removal.cpp system/addin_registration.cpp system/uninstall_entry.cpp
             system/office_processes.cpp system/fonts.cpp system/shortcuts.cpp
-            system/install_dir.cpp system/elevated_copy.cpp)
+            system/install_dir.cpp system/elevated_copy.cpp system/protected_data.cpp)
 target_link_libraries(tessaro_system PUBLIC tessaro_win shlwapi ole32 oleaut32 uuid gdi32)
 
 # engine: the installer's state, the start-up fetch and the install run.

@@ -16,6 +16,7 @@
 #include "system/addin_registration.h"
 #include "system/file_tree.h"
 #include "system/fonts.h"
+#include "system/protected_data.h"
 #include "system/shortcuts.h"
 #include "system/uninstall_entry.h"
 #include "win/handles.h"
@@ -53,13 +54,41 @@ void RunManifestCommand(const RunValues& run) {
   if (process) win::WaitForExit(process.get(), 10000);
 }
 
+// The uninstall record that only administrators can change: the install location, every path
+// any release installed there listed (so that the uninstaller removes files a later release
+// dropped), and a copy of the verified Uninstall.exe. Returns that copy for the uninstall
+// entry to name; empty when it cannot be kept (the entry then names the install directory's
+// own, as before; traced).
+std::wstring KeepProtectedRecord(const RunValues& run) {
+  const sys::ProtectedRecord record = sys::ProtectedRecord::Open(true);
+  if (!record) return {};
+  std::vector<std::string> paths;
+  for (const core::FileEntry& entry : run.files) {
+    std::string path = entry.path;
+    for (char& c : path) {
+      if (c == '/') c = '\\';
+    }
+    paths.push_back(path);
+  }
+  if (!record.Write(core::MergeInstallRecord(record.Read(), win::WideToUtf8(run.installDir),
+                                             paths))) {
+    return {};
+  }
+  // The bytes this run verified, copied from the handle they were checked through.
+  const std::string name = win::WideToUtf8(core::kRecordUninstaller);
+  const win::FileHandle uninstaller = net::OpenTrustedProgram(
+      run.installDir + core::kRecordUninstaller, core::ManifestHashFor(run.files, name));
+  if (!uninstaller || !record.CopyUninstaller(uninstaller.get())) return {};
+  return record.uninstaller();
+}
+
 }  // namespace
 
 void RunIntegration(const RunValues& run) {
   SetStatusText(core::text::kRegistering);
   sys::RemoveLegacyVersion();
   sys::RegisterAddins(run.appName, run.appDescription, run.installDir);
-  sys::WriteUninstallEntry(run.version, run.appName, run.installDir);
+  sys::WriteUninstallEntry(run.version, run.appName, run.installDir, KeepProtectedRecord(run));
   SetProgress(75);
 
   SetStatusText(core::text::kInstallingFonts);

@@ -1,23 +1,19 @@
 #include "system/elevated_copy.h"
 
-#include <shlobj.h>
-
 #include "system/file_tree.h"
 #include "win/trace.h"
 
 namespace sys {
 
 std::unique_ptr<ElevatedCopy> ElevatedCopy::MakeEmpty(const std::wstring& name) {
-  const std::wstring programData = ShellFolder(CSIDL_COMMON_APPDATA);
   const win::LocalMemory adminsOnly = win::AdministratorsOnly();
-  if (programData.empty() || !adminsOnly) return nullptr;
+  if (!adminsOnly) return nullptr;
   std::unique_ptr<ElevatedCopy> copy(new ElevatedCopy());
-  copy->parents_ = std::make_unique<win::HeldTree>(win::HeldFolder::Open(programData));
-  const win::HeldFolder* veldan = copy->parents_->Folder(L"Veldan", true);
-  if (veldan == nullptr) return nullptr;
+  copy->parents_ = HoldVeldanData();
+  if (!copy->parents_) return nullptr;
   copy->runName_ =
       L"run-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount64());
-  copy->run_ = veldan->Child(copy->runName_, true, adminsOnly.get());
+  copy->run_ = copy->parents_.veldan.Child(copy->runName_, true, adminsOnly.get());
   if (!copy->run_) return nullptr;
   copy->folder_ = copy->run_.path();
   copy->path_ = copy->folder_ + L"\\" + name;
@@ -29,31 +25,19 @@ std::unique_ptr<ElevatedCopy> ElevatedCopy::Make(HANDLE program, const std::wstr
   if (!copy) return nullptr;
   win::FileHandle out = win::OpenRelative(copy->run_.get(), name, GENERIC_WRITE, FILE_SHARE_READ,
                                           FILE_CREATE, FILE_NON_DIRECTORY_FILE);
-  LARGE_INTEGER start{};
-  if (!out || !SetFilePointerEx(program, start, nullptr, FILE_BEGIN)) {
+  if (!out || !CopyAllBytes(program, out.get())) {
     win::TraceFailure(L"ElevatedCopy", copy->path_, GetLastError());
     return nullptr;
-  }
-  char buffer[65536];
-  DWORD read = 0;
-  while (ReadFile(program, buffer, sizeof buffer, &read, nullptr) && read > 0) {
-    DWORD written = 0;
-    if (!WriteFile(out.get(), buffer, read, &written, nullptr) || written != read) {
-      win::TraceFailure(L"ElevatedCopy", copy->path_, GetLastError());
-      return nullptr;
-    }
   }
   return copy;
 }
 
 ElevatedCopy::~ElevatedCopy() {
-  if (!parents_ || !run_) return;
+  if (!parents_ || !run_ || kept_) return;
   run_ = win::HeldFolder();  // released, so that it can go
-  const win::HeldFolder* veldan = parents_->Folder(L"Veldan", false);
   // The program that ran here had the folder as its working folder: the system may release it
   // a moment after the process has ended.
-  for (int attempt = 0; veldan != nullptr && !veldan->DeleteTree(runName_) && attempt < 40;
-       ++attempt) {
+  for (int attempt = 0; !parents_.veldan.DeleteTree(runName_) && attempt < 40; ++attempt) {
     Sleep(50);
   }
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "system/protected_data.h"
 #include "win/held_folder.h"
 
 namespace sys {
@@ -21,19 +22,22 @@ class ElevatedCopy {
   static std::unique_ptr<ElevatedCopy> MakeEmpty(const std::wstring& name);
   ElevatedCopy(const ElevatedCopy&) = delete;
   ElevatedCopy& operator=(const ElevatedCopy&) = delete;
-  // Removes the folder with the copy.
+  // Removes the folder with the copy, unless kept.
   ~ElevatedCopy();
+  // Leaves the folder for the program that runs from it, which removes it itself.
+  void Keep() { kept_ = true; }
 
   const std::wstring& path() const { return path_; }      // the copy
   const std::wstring& folder() const { return folder_; }  // its folder, without a trailing "\"
 
  private:
   ElevatedCopy() = default;
-  std::unique_ptr<win::HeldTree> parents_;  // %ProgramData% and Veldan, held
+  VeldanData parents_;  // %ProgramData% and Veldan, held
   win::HeldFolder run_;
   std::wstring runName_;
   std::wstring folder_;
   std::wstring path_;
+  bool kept_ = false;
 };
 
 }  // namespace sys

@@ -6,7 +6,6 @@
 #include <shlwapi.h>
 
 #include "win/handles.h"
-#include "win/held_folder.h"
 #include "win/trace.h"
 
 namespace sys {
@@ -27,30 +26,17 @@ std::wstring ShellFolder(int csidl) {
   return folder;
 }
 
-bool RemoveTree(const std::wstring& dir) {
-  std::wstring base = dir;
-  while (!base.empty() && base.back() == L'\\') base.pop_back();
-  const std::size_t slash = base.rfind(L'\\');
-  if (slash == std::wstring::npos) return false;
-  const DWORD attributes = GetFileAttributesW(base.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    return GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND;
+bool CopyAllBytes(HANDLE from, HANDLE to) {
+  LARGE_INTEGER start{};
+  if (!SetFilePointerEx(from, start, nullptr, FILE_BEGIN)) return false;
+  char buffer[65536];
+  DWORD read = 0;
+  while (ReadFile(from, buffer, sizeof buffer, &read, nullptr)) {
+    if (read == 0) return true;
+    DWORD written = 0;
+    if (!WriteFile(to, buffer, read, &written, nullptr) || written != read) return false;
   }
-  // Through held folders from the parent down: a folder swapped for a link meanwhile loses the
-  // link, never what it points to.
-  std::wstring parentPath = base.substr(0, slash);
-  if (parentPath.size() == 2 && parentPath[1] == L':') parentPath += L'\\';  // a drive's root
-  const win::HeldFolder parent = win::HeldFolder::Open(parentPath);
-  return parent && parent.DeleteTree(base.substr(slash + 1));
-}
-
-void RemoveEmptyFolders(std::wstring dir, const std::wstring& stopAt) {
-  while (dir.size() > stopAt.size() && lstrcmpiW(dir.c_str(), stopAt.c_str()) != 0 &&
-         RemoveDirectoryW(dir.c_str())) {
-    const std::size_t slash = dir.rfind(L'\\');
-    if (slash == std::wstring::npos) return;
-    dir.resize(slash);
-  }
+  return false;
 }
 
 }  // namespace sys

@@ -1,6 +1,7 @@
-// Folder operations: a run's staging folder is created on demand and removed whole; the
-// uninstaller removes the folders the product leaves empty.
+// Folder and file helpers of the install run.
 #pragma once
+#include <windows.h>
+
 #include <string>
 
 namespace sys {
@@ -12,12 +13,7 @@ bool CreateParentFolders(const std::wstring& path);
 // "\\"; empty when it cannot be determined.
 std::wstring ShellFolder(int csidl);
 
-// Deletes dir and everything below it (read-only files too); true when nothing of it is left.
-// Links to folders are removed, never followed.
-bool RemoveTree(const std::wstring& dir);
-
-// Removes dir and then each parent folder while it is empty, stopping at stopAt (never
-// removed) or at the first folder that is not empty. Paths without a trailing "\\".
-void RemoveEmptyFolders(std::wstring dir, const std::wstring& stopAt);
+// Copies every byte of from (from its start) to to; true when all were written.
+bool CopyAllBytes(HANDLE from, HANDLE to);
 
 }  // namespace sys

@@ -39,13 +39,7 @@ bool CopyInto(const win::HeldFolder& folder, const std::wstring& src, const std:
   win::FileHandle out = win::OpenRelative(folder.get(), fresh, GENERIC_WRITE | DELETE, 0,
                                           FILE_CREATE, FILE_NON_DIRECTORY_FILE);
   if (!out) return false;
-  char buffer[65536];
-  DWORD read = 0;
-  bool copied = true;
-  while (copied && ReadFile(in.get(), buffer, sizeof buffer, &read, nullptr) && read > 0) {
-    DWORD written = 0;
-    copied = WriteFile(out.get(), buffer, read, &written, nullptr) && written == read;
-  }
+  const bool copied = CopyAllBytes(in.get(), out.get());
   if (copied && folder.MoveInto(out.get(), name)) return true;
   const DWORD error = GetLastError();
   win::MarkForDeletion(out.get());
@@ -107,6 +101,15 @@ void UninstallFonts(const std::vector<std::wstring>& fileNames, RemovalReport& r
   const std::wstring localAppData = ShellFolder(CSIDL_LOCAL_APPDATA);
   if (localAppData.empty() || fileNames.empty()) return;
   const std::wstring folder = localAppData + kPerUserFonts;
+  // Deleted through held folders from the user's local application data down: a link the user
+  // made on the way is never followed, so no file of another folder goes.
+  win::HeldTree userFolders(win::HeldFolder::Open(localAppData));
+  win::HeldTree::Reach reach = win::HeldTree::Reach::Held;
+  const win::HeldFolder* fonts = userFolders.Folder(L"Microsoft\\Windows\\Fonts", false, &reach);
+  if (reach == win::HeldTree::Reach::Refused) {
+    report.Failed(folder, ERROR_CANT_ACCESS_FILE);
+    fonts = nullptr;
+  }
   for (const std::wstring& name : fileNames) {
     const std::wstring copy = folder + name;
     // Every install run loaded the copy once more; each load is released.
@@ -126,14 +129,11 @@ void UninstallFonts(const std::vector<std::wstring>& fileNames, RemovalReport& r
         }
       }
     }
-    if (!DeleteFileW(copy.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND &&
-        GetLastError() != ERROR_PATH_NOT_FOUND) {
-      report.Failed(copy, GetLastError());
-    }
+    if (fonts != nullptr && !fonts->RemoveFile(name)) report.Failed(copy, GetLastError());
   }
   PostMessageA(HWND_BROADCAST, WM_FONTCHANGE, 0, 0);
   // The per-user fonts folder goes when nothing else is left in it (up to the user's folder).
-  RemoveEmptyFolders(folder.substr(0, folder.size() - 1), localAppData);
+  if (fonts != nullptr) userFolders.RemoveEmptyFolders(L"Microsoft\\Windows\\Fonts");
 }
 
 }  // namespace sys

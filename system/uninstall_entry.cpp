@@ -18,7 +18,7 @@ namespace sys {
 namespace {}  // namespace
 
 bool WriteUninstallEntry(const std::string& version, const std::string& productName,
-                         const std::wstring& dir) {
+                         const std::wstring& dir, const std::wstring& uninstaller) {
   win::RegKey key = win::CreateKey(HKEY_CURRENT_USER, core::text::kUninstallKey);
   if (!key) return false;
   bool written = true;
@@ -27,7 +27,8 @@ bool WriteUninstallEntry(const std::string& version, const std::string& productN
        {win::SetString(key.get(), L"DisplayName", win::Utf8ToWide(productName)),
         win::SetString(key.get(), L"DisplayIcon", dir + L"logo.ico"),
         win::SetString(key.get(), L"Publisher", core::text::kPublisher),
-        win::SetString(key.get(), L"UninstallString", dir + L"Uninstall.exe"),
+        win::SetString(key.get(), L"UninstallString",
+                       uninstaller.empty() ? dir + L"Uninstall.exe" : uninstaller),
         win::SetString(key.get(), L"InstallLocation", dir),
         win::SetString(key.get(), L"DisplayVersion", win::Utf8ToWide(version)),
         win::SetDword(key.get(), L"EstimatedSize", core::text::kEstimatedSizeKb),

@@ -19,15 +19,20 @@
 
 namespace {
 
-bool IsSilent() {
+// The switch of this run: "/S", or the helper's hand-over switch; what else is there is ignored.
+bool HasSwitch(const wchar_t* wanted, std::wstring* whole = nullptr) {
   int count = 0;
   wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
-  bool silent = false;
-  for (int i = 1; arguments != nullptr && i < count; ++i) {
-    silent = silent || lstrcmpiW(arguments[i], L"/S") == 0;
+  bool found = false;
+  const std::size_t length = lstrlenW(wanted);
+  for (int i = 1; arguments != nullptr && i < count && !found; ++i) {
+    const std::wstring argument = arguments[i];
+    found = whole == nullptr ? lstrcmpiW(argument.c_str(), wanted) == 0
+                             : argument.compare(0, length, wanted) == 0;
+    if (found && whole != nullptr) *whole = argument;
   }
   LocalFree(arguments);
-  return silent;
+  return found;
 }
 
 std::wstring OwnPath() {
@@ -79,10 +84,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   win::RestrictDllSearchToSystem();
   win::EnableRedirectionGuard();  // older Windows and Wine go on without it
   namespace text = uninstall::text;
-  const bool silent = IsSilent();
   const std::wstring self = OwnPath();
+  std::wstring handOver;
+  if (HasSwitch(uninstall::kHandOverSwitch, &handOver)) {
+    return uninstall::FinishHandOver(handOver, self);
+  }
+  const bool silent = HasSwitch(L"/S");
   const uninstall::Installation installation = uninstall::FindInstallation(FolderOf(self));
-  if (installation.dir.empty() && !installation.recorded) {
+  if (installation.dir.empty() && !installation.recorded && !installation.protectedRecord) {
     if (!silent) Box(nullptr, text::kNotInstalled, MB_OK | MB_ICONINFORMATION);
     return 0;  // nothing of the product here: nothing changes
   }
@@ -91,23 +100,17 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     if (!CloseOfficeIfAllowed()) return 2;
   }
 
-  // The install directory goes; the running exe must not be in it then.
+  // The install directory goes; the running exe in it goes after this process has ended.
   const bool inside =
       !installation.dir.empty() && lstrcmpiW(FolderOf(self).c_str(), installation.dir.c_str()) == 0;
-  const std::wstring running = inside ? uninstall::MoveOutOfTheWay(self) : self;
 
   std::unique_ptr<uninstall::ProgressWindow> window;
   if (!silent) window = std::make_unique<uninstall::ProgressWindow>(instance);
-  const uninstall::Outcome outcome =
-      uninstall::RemoveProduct(installation, running, [&](const wchar_t* step) {
+  const uninstall::Outcome outcome = uninstall::RemoveProduct(
+      installation, inside ? self : std::wstring(), [&](const wchar_t* step) {
         if (window) window->SetText(step);
       });
 
-  const bool moved = running != self;
-  if (!outcome.failures.empty() && moved) {
-    // The record stays; so does an uninstaller where it points, to finish the job later.
-    CopyFileW(running.c_str(), self.c_str(), TRUE);
-  }
   if (!silent) {
     const HWND owner = window ? window->handle() : nullptr;
     if (outcome.failures.empty()) {
@@ -122,14 +125,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     window.reset();
   }
 
-  if (moved) {
-    uninstall::DeleteAfterExit(running,
-                               {FolderOf(running).substr(0, FolderOf(running).size() - 1)});
-  } else if (inside) {
-    // Could not be moved (another volume): deleted in place, then the folders it kept.
-    if (outcome.failures.empty()) {
-      uninstall::DeleteAfterExit(self, uninstall::InstallFolders(installation.dir));
-    }
+  // With something left, the uninstaller stays where it is, to finish the job later.
+  if (outcome.failures.empty()) {
+    if (inside) uninstall::HandOverAfterExit(self, installation.dir);
+    if (outcome.recordRemoved) uninstall::RemoveProtectedUninstaller(self);
   }
   return outcome.failures.empty() ? 0 : 1;
 }

@@ -4,21 +4,22 @@
 
 #include <shlobj.h>
 
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "core/manifest.h"
 #include "core/texts.h"
 #include "system/addin_registration.h"
 #include "system/file_tree.h"
 #include "system/fonts.h"
+#include "system/protected_data.h"
 #include "system/removal.h"
 #include "system/shortcuts.h"
 #include "system/uninstall_entry.h"
 #include "uninstall/uninstall_texts.h"
 #include "win/handles.h"
+#include "win/held_folder.h"
 #include "win/text_encoding.h"
+#include "win/trace.h"
 
 namespace uninstall {
 namespace {
@@ -47,13 +48,6 @@ std::wstring WithSlash(std::wstring dir) {
   return dir;
 }
 
-std::wstring RecordedLocation() {
-  std::string version;
-  std::string location;
-  sys::ReadInstalledCopy(version, location);
-  return win::Utf8ToWide(location);
-}
-
 bool HasManifestCopy(const std::wstring& dir) {
   const DWORD attributes =
       GetFileAttributesW((dir + win::Utf8ToWide(core::kInstalledManifestFile)).c_str());
@@ -72,43 +66,25 @@ std::string ReadWholeFile(const std::wstring& path) {
   return text;
 }
 
-// The .ttf file names the installer loaded from dir\fonts: what is there now, and what the
-// manifest listed there.
-std::vector<std::wstring> FontFiles(const std::wstring& dir,
-                                    const std::vector<std::wstring>& files) {
-  std::set<std::wstring> names;
-  WIN32_FIND_DATAW found{};
-  win::FindHandle find(FindFirstFileW((dir + L"fonts\\*.ttf").c_str(), &found));
-  if (find) {
-    do {
-      names.insert(found.cFileName);
-    } while (FindNextFileW(find.get(), &found));
-  }
+// The .ttf file names the product's list has directly in "fonts\": the fonts the installer
+// loaded. What else the folder holds is not the product's.
+std::vector<std::wstring> FontFiles(const std::vector<std::wstring>& files) {
+  std::vector<std::wstring> names;
+  const std::wstring prefix = L"fonts\\";
   for (const std::wstring& file : files) {
-    const std::wstring prefix = L"fonts\\";
     if (file.size() > prefix.size() + 4 && SameText(file.substr(0, prefix.size()), prefix) &&
         file.find(L'\\', prefix.size()) == std::wstring::npos &&
         SameText(file.substr(file.size() - 4), L".ttf")) {
-      names.insert(file.substr(prefix.size()));
+      names.push_back(file.substr(prefix.size()));
     }
   }
-  return {names.begin(), names.end()};
+  return names;
 }
 
-void DeleteProductFile(const std::wstring& path, sys::RemovalReport& report) {
-  if (DeleteFileW(path.c_str())) return;
-  DWORD error = GetLastError();
-  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return;
-  if (error == ERROR_ACCESS_DENIED) {  // a read-only file is still the product's
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
-        SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY) &&
-        DeleteFileW(path.c_str())) {
-      return;
-    }
-    error = GetLastError();
-  }
-  report.Failed(path, error);
+std::pair<std::wstring, std::wstring> SplitPath(const std::wstring& path) {
+  const std::size_t slash = path.rfind(L'\\');
+  if (slash == std::wstring::npos) return {L"", path};
+  return {path.substr(0, slash), path.substr(slash + 1)};
 }
 
 void CollectFiles(const std::wstring& dir, const std::wstring& relative,
@@ -128,34 +104,56 @@ void CollectFiles(const std::wstring& dir, const std::wstring& relative,
   } while (FindNextFileW(find.get(), &found));
 }
 
+// Removes the folder name of parentPath when it is empty, through the held parent.
+bool RemoveEmptyFolderOf(const std::wstring& parentPath, const std::wstring& name) {
+  const win::HeldFolder parent = win::HeldFolder::Open(parentPath);
+  return parent && parent.RemoveEmptyFolder(name);
+}
+
 // Deletes the product's files, then the folders they leave empty, the install directory when
-// nothing is left in it, and its "Veldan" parent when that is empty too.
+// nothing is left in it, and its "Veldan" parent when that is empty too. Everything goes
+// through held folders from the install directory down, by handle: a link found on the way is
+// removed itself or left, never followed.
 void RemoveFiles(const std::wstring& dir, const std::vector<std::wstring>& files,
                  const std::wstring& skipFile, Outcome& outcome, sys::RemovalReport& report) {
-  for (const std::wstring& file : files) {
-    // The running uninstaller, when it could not move out, is deleted after it has exited.
-    if (!SameText(dir + file, skipFile)) DeleteProductFile(dir + file, report);
-  }
-  for (const std::wstring& font : FontFiles(dir, files)) {
-    DeleteProductFile(dir + L"fonts\\" + font, report);
-  }
-  if (!sys::RemoveTree(dir + win::Utf8ToWide(core::kStagingFolder))) {
-    report.Failed(dir + win::Utf8ToWide(core::kStagingFolder), ERROR_DIR_NOT_EMPTY);
-  }
-  // The list stays while anything of the product does, so that another run can finish the job.
-  if (report.failures.empty()) {
-    DeleteProductFile(dir + win::Utf8ToWide(core::kInstalledManifestFile), report);
-  }
   const std::vector<std::wstring> folders = InstallFolders(dir);
-  for (const std::wstring& file : files) {
-    const std::size_t slash = file.rfind(L'\\');
-    if (slash != std::wstring::npos) {
-      sys::RemoveEmptyFolders(dir + file.substr(0, slash), folders.front());
+  {
+    win::HeldTree tree(win::HeldFolder::Open(folders.front()));
+    if (!tree.root()) {
+      report.Failed(folders.front(), GetLastError());
+      return;
     }
-  }
-  sys::RemoveEmptyFolders(dir + L"fonts", folders.front());
-  if (RemoveDirectoryW(folders.front().c_str())) {
-    if (folders.size() > 1) RemoveDirectoryW(folders.back().c_str());
+    std::set<std::wstring> parents;
+    for (const std::wstring& file : files) {
+      const auto [folder, name] = SplitPath(file);
+      if (!folder.empty()) parents.insert(folder);
+      // The running uninstaller, when it is here, is deleted after it has exited.
+      if (SameText(dir + file, skipFile)) continue;
+      win::HeldTree::Reach reach = win::HeldTree::Reach::Held;
+      const win::HeldFolder* held = tree.Folder(folder, false, &reach);
+      // A folder that is missing holds nothing of the product; one that is a link holds
+      // nothing of it either (the link itself goes with the empty folders below).
+      if (held != nullptr && !held->RemoveFile(name)) report.Failed(dir + file, GetLastError());
+    }
+    const std::wstring staging = win::Utf8ToWide(core::kStagingFolder);
+    if (!tree.root().DeleteTree(staging)) report.Failed(dir + staging, ERROR_DIR_NOT_EMPTY);
+    // The list stays while anything of the product does, so that another run can finish the
+    // job.
+    if (report.failures.empty()) {
+      const std::wstring copy = win::Utf8ToWide(core::kInstalledManifestFile);
+      if (!tree.root().RemoveFile(copy)) report.Failed(dir + copy, GetLastError());
+    }
+    // Deepest first, so that a folder is empty when its turn comes.
+    for (auto folder = parents.rbegin(); folder != parents.rend(); ++folder) {
+      tree.RemoveEmptyFolders(*folder);
+    }
+  }  // the install directory is released, so that it can go
+  const auto [parent, name] = SplitPath(folders.front());
+  if (RemoveEmptyFolderOf(parent, name)) {
+    if (folders.size() > 1) {
+      const auto [grandparent, veldan] = SplitPath(folders.back());
+      RemoveEmptyFolderOf(grandparent, veldan);
+    }
     return;
   }
   std::vector<std::wstring> left;
@@ -182,18 +180,33 @@ Installation FindInstallation(const std::wstring& ownFolder) {
   std::string version;
   std::string location;
   found.recorded = sys::ReadInstalledCopy(version, location) || !location.empty();
-  const std::wstring recorded = WithSlash(win::Utf8ToWide(location));
-  for (const std::wstring& candidate : {ownFolder, recorded}) {
+  // Only the record administrators keep says where the product is: the user's own registry
+  // values could name any folder.
+  const sys::ProtectedRecord record = sys::ProtectedRecord::Open(false);
+  const core::InstallRecord kept = record.Read();
+  for (const std::string& refused : kept.refused) {
+    win::TraceProblem(L"the install record names no file", win::Utf8ToWide(refused));
+  }
+  found.protectedRecord = record && !kept.location.empty();
+  found.recordLocation = WithSlash(win::Utf8ToWide(kept.location));
+  const bool runFromRecord = record && SameText(ownFolder, WithSlash(record.folder()));
+  std::vector<std::wstring> candidates{found.recordLocation};
+  if (!runFromRecord) candidates.insert(candidates.begin(), ownFolder);
+  for (const std::wstring& candidate : candidates) {
     if (candidate.empty() || !IsFolder(candidate)) continue;
-    if (HasManifestCopy(candidate) || (!recorded.empty() && SameText(candidate, recorded))) {
+    if (HasManifestCopy(candidate) || SameText(candidate, found.recordLocation)) {
       found.dir = candidate;
       break;
     }
   }
+  if (!found.dir.empty() && SameText(found.dir, found.recordLocation)) {
+    for (const std::string& path : kept.paths) found.recordedPaths.push_back(win::Utf8ToWide(path));
+  }
   return found;
 }
 
-std::vector<std::wstring> ProductFiles(const std::wstring& dir) {
+std::vector<std::wstring> ProductFiles(const std::wstring& dir,
+                                       const std::vector<std::wstring>& recordedPaths) {
   std::vector<std::wstring> files;
   std::set<std::wstring> seen;
   const auto add = [&](const std::wstring& file) {
@@ -208,6 +221,7 @@ std::vector<std::wstring> ProductFiles(const std::wstring& dir) {
       add(win::Utf8ToWide(entry.path));
     }
   }
+  for (const std::wstring& path : recordedPaths) add(path);
   for (const wchar_t* fixed : kFixedFiles) add(fixed);
   return files;
 }
@@ -217,16 +231,16 @@ Outcome RemoveProduct(const Installation& installation, const std::wstring& skip
   Outcome outcome;
   sys::RemovalReport report;
   const std::wstring& dir = installation.dir;
-  const std::wstring location = dir.empty() ? WithSlash(RecordedLocation()) : dir;
+  const std::wstring location = dir.empty() ? installation.recordLocation : dir;
   const std::vector<std::wstring> files =
-      dir.empty() ? std::vector<std::wstring>() : ProductFiles(dir);
+      dir.empty() ? std::vector<std::wstring>() : ProductFiles(dir, installation.recordedPaths);
 
   step(text::kRemovingRegistration);
   sys::UnregisterAddins(report);
 
   if (!dir.empty()) {
     step(text::kRemovingFonts);
-    sys::UninstallFonts(FontFiles(dir, files), report);
+    sys::UninstallFonts(FontFiles(files), report);
   }
 
   step(text::kRemovingShortcuts);
@@ -245,11 +259,19 @@ Outcome RemoveProduct(const Installation& installation, const std::wstring& skip
     RemoveFiles(dir, files, skipFile, outcome, report);
   }
 
-  // With something left behind the record stays, so that "Programs and Features" can run the
+  // With something left behind the records stay, so that "Programs and Features" can run the
   // uninstaller again.
-  if (report.failures.empty() && installation.recorded) {
+  if (report.failures.empty()) {
     step(text::kRemovingEntry);
-    sys::RemoveUninstallEntry(report);
+    if (installation.recorded) sys::RemoveUninstallEntry(report);
+    // The protected record goes when the installation it describes has gone; its uninstaller
+    // copy, when that is the running program, after it has exited.
+    const bool removed = dir.empty() || SameText(dir, installation.recordLocation);
+    if (installation.protectedRecord && removed && report.failures.empty()) {
+      const sys::ProtectedRecord record = sys::ProtectedRecord::Open(false);
+      if (!record.RemoveRecord()) report.Failed(record.folder(), GetLastError());
+      outcome.recordRemoved = report.failures.empty();
+    }
   }
   outcome.failures = report.failures;
   return outcome;

@@ -9,18 +9,24 @@ namespace uninstall {
 
 // The installed copy the uninstaller works on.
 struct Installation {
-  std::wstring dir;       // with a trailing "\"; empty when no product folder is known
-  bool recorded = false;  // the uninstall record exists
+  std::wstring dir;             // with a trailing "\"; empty when no product folder is known
+  bool recorded = false;        // the uninstall entry exists
+  bool protectedRecord = false;  // the record only administrators can change exists
+  std::wstring recordLocation;  // the install location it names, with "\"; maybe empty
+  std::vector<std::wstring> recordedPaths;  // every path it lists, when dir is its location
 };
 
 // Where the product is installed, judged from the uninstaller's own folder (ending "\"): that
-// folder when it holds the installer's manifest copy or is the recorded install location, else
-// the recorded location when that is such a folder.
+// folder when it holds the installer's manifest copy or is the location the protected record
+// names, else that location. The copy in the protected record's folder goes by the record
+// alone; the user's registry values never steer it.
 Installation FindInstallation(const std::wstring& ownFolder);
 
 // The product's files in dir, relative with "\": the last installed manifest's list (read with
-// the installer's own code) when its copy is there, else the fixed names the installer writes.
-std::vector<std::wstring> ProductFiles(const std::wstring& dir);
+// the installer's own code) when its copy is there, the paths earlier releases listed, and the
+// fixed names the installer writes.
+std::vector<std::wstring> ProductFiles(const std::wstring& dir,
+                                       const std::vector<std::wstring>& recordedPaths);
 
 // The install directory (dir without its "\\") and, when it sits in the installer's default
 // "Veldan" folder, that folder: the folders that go once empty, in this order.
@@ -29,6 +35,7 @@ std::vector<std::wstring> InstallFolders(const std::wstring& dir);
 struct Outcome {
   std::vector<std::wstring> failures;   // what stayed, and why
   std::vector<std::wstring> keptFiles;  // files in the install directory that are not the product's
+  bool recordRemoved = false;  // the protected record went: its uninstaller copy goes next
 };
 
 // Removes the add-in registration, the fonts, the shortcuts, the product's files and folders

@@ -1,19 +1,32 @@
-// A running program cannot delete its own file: the uninstaller moves itself out of the install
-// directory before removing it, and has the moved copy deleted once it has exited.
+// A running program cannot delete its own file; how the uninstaller goes depends on where it
+// runs:
+// - the copy in the protected record's folder is deleted by path once it has exited: only
+//   administrators can change that folder, so the path still names the same file then;
+// - the install directory's own is handed, by handle, to a helper started from a copy in a
+//   folder only administrators can write; the helper deletes it, and the folders left empty,
+//   once this process has ended. Nothing is resolved again in the user's folder.
 #pragma once
 #include <string>
 #include <vector>
 
 namespace uninstall {
 
-// Moves the running exe (self) into a new folder under the user's temporary folder (a rename,
-// which Windows allows for a running program on the same volume). Returns the new path, or
-// self when it could not be moved.
-std::wstring MoveOutOfTheWay(const std::wstring& self);
+// Deletes file and then each folder when empty, after this process has exited, from a hidden
+// command processor of the system directory; where that cannot start, at the next restart.
+// Only for paths in folders ordinary users cannot change.
+void DeleteAfterExit(const std::wstring& file, const std::vector<std::wstring>& folders);
 
-// Starts a hidden command processor from the system directory that waits two seconds (this
-// process is gone by then), deletes file and then removes each folder that is left empty, in
-// order. Returns false when it could not be started.
-bool DeleteAfterExit(const std::wstring& file, const std::vector<std::wstring>& folders);
+// After a complete removal: the protected record's uninstaller copy goes, with its folder and
+// the Veldan folder above it when they are empty. When self is that copy, after exit.
+void RemoveProtectedUninstaller(const std::wstring& self);
+
+// Starts the helper for self, the running uninstaller inside installDir (ending "\"). False
+// when it could not be started (traced): the file then stays.
+bool HandOverAfterExit(const std::wstring& self, const std::wstring& installDir);
+
+// The helper's switch, and its work: argument is the whole switch as HandOverAfterExit wrote
+// it, self the helper's own path. Returns its exit code.
+inline constexpr wchar_t kHandOverSwitch[] = L"/FINISH=";
+int FinishHandOver(const std::wstring& argument, const std::wstring& self);
 
 }  // namespace uninstall

@@ -81,15 +81,25 @@ bool ClearReadOnly(HANDLE file) {
   return SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
 }
 
-// Sets the DACL of security on the open object, protected from inheritance.
-bool ApplyDacl(HANDLE object, PSECURITY_DESCRIPTOR security) {
+// Sets the DACL of security on the open object, protected from inheritance; with
+// administratorsOwn, the Administrators group becomes its owner too (an owner may change the
+// DACL, so a folder somebody else made is not ours until then).
+bool ApplyDacl(HANDLE object, PSECURITY_DESCRIPTOR security, bool administratorsOwn = false) {
   BOOL present = FALSE;
   BOOL defaulted = FALSE;
   PACL dacl = nullptr;
   if (!GetSecurityDescriptorDacl(security, &present, &dacl, &defaulted) || !present) return false;
+  BYTE administrators[SECURITY_MAX_SID_SIZE];
+  DWORD size = sizeof administrators;
+  if (administratorsOwn &&
+      !CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &size)) {
+    return false;
+  }
   const DWORD status = SetSecurityInfo(
-      object, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-      nullptr, nullptr, dacl, nullptr);
+      object, SE_FILE_OBJECT,
+      DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION |
+          (administratorsOwn ? OWNER_SECURITY_INFORMATION : 0),
+      administratorsOwn ? administrators : nullptr, nullptr, dacl, nullptr);
   SetLastError(status);
   return status == ERROR_SUCCESS;
 }
@@ -124,6 +134,14 @@ FileHandle OpenRelative(HANDLE folder, const std::wstring& name, ACCESS_MASK acc
 }
 
 bool MarkForDeletion(HANDLE file) {
+  // Windows 10 1709 and later: gone from its folder as soon as this handle closes, read-only
+  // or not; elsewhere the classic request, after clearing read-only.
+  struct DispositionEx {
+    ULONG flags;
+  } ex{0x1 | 0x2 | 0x10};  // DELETE | POSIX_SEMANTICS | IGNORE_READONLY_ATTRIBUTE
+  constexpr auto kFileDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+  if (SetFileInformationByHandle(file, kFileDispositionInfoEx, &ex, sizeof ex)) return true;
+  if (!IsReparsePoint(file)) ClearReadOnly(file);
   FILE_DISPOSITION_INFO disposition{TRUE};
   return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
 }
@@ -194,6 +212,52 @@ HeldFolder HeldFolder::Child(const std::wstring& name, bool create,
   return HeldFolder(std::move(handle), childPath);
 }
 
+HeldFolder HeldFolder::AdministratorsChild(const std::wstring& name) const {
+  const std::wstring childPath = path_ + L"\\" + name;
+  const LocalMemory adminsOnly = AdministratorsOnly();
+  if (!*this || !adminsOnly) return {};
+  if (IsLink(name)) {
+    TraceFailure(L"HeldFolder (a link, not followed)", childPath, ERROR_CANT_ACCESS_FILE);
+    return {};
+  }
+  FileHandle handle = OpenRelative(get(), name,
+                                   FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | FILE_TRAVERSE |
+                                       READ_CONTROL | WRITE_DAC | WRITE_OWNER,
+                                   kShareHeld, FILE_OPEN_IF, FILE_DIRECTORY_FILE, adminsOnly.get());
+  if (!handle || !ApplyDacl(handle.get(), adminsOnly.get(), true)) {
+    TraceFailure(L"HeldFolder (administrators only)", childPath, GetLastError());
+    return {};
+  }
+  if (IsReparsePoint(handle.get()) || IsLink(name)) {
+    TraceFailure(L"HeldFolder (a link, not followed)", childPath, ERROR_CANT_ACCESS_FILE);
+    return {};
+  }
+  return HeldFolder(std::move(handle), childPath);
+}
+
+bool HeldFolder::RemoveFile(const std::wstring& name) const {
+  const DWORD listed = ListedAttributes(get(), name);
+  if (listed == INVALID_FILE_ATTRIBUTES) return true;
+  if ((listed & FILE_ATTRIBUTE_DIRECTORY) != 0 && (listed & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    TraceFailure(L"RemoveFile (a folder, not a file)", path_ + L"\\" + name, ERROR_DIRECTORY);
+    SetLastError(ERROR_DIRECTORY);
+    return false;
+  }
+  return DeleteTree(name);
+}
+
+bool HeldFolder::RemoveEmptyFolder(const std::wstring& name) const {
+  const DWORD listed = ListedAttributes(get(), name);
+  if (listed == INVALID_FILE_ATTRIBUTES) return true;
+  if ((listed & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return DeleteTree(name);  // the link alone
+  if ((listed & FILE_ATTRIBUTE_DIRECTORY) == 0) return false;
+  FileHandle folder = OpenRelative(get(), name, DELETE | FILE_READ_ATTRIBUTES, kShareAll,
+                                   FILE_OPEN, FILE_DIRECTORY_FILE);
+  if (!folder || IsReparsePoint(folder.get()) || !MarkForDeletion(folder.get())) return false;
+  folder.reset();
+  return ListedAttributes(get(), name) == INVALID_FILE_ATTRIBUTES;
+}
+
 bool HeldFolder::MoveInto(HANDLE file, const std::wstring& name) const {
   if (IsLink(name)) {
     TraceFailure(L"MoveInto (the target is a link)", path_ + L"\\" + name, ERROR_CANT_ACCESS_FILE);
@@ -248,7 +312,6 @@ bool HeldFolder::DeleteTree(const std::wstring& name) const {
     return false;
   }
   // A link (Windows opens the link itself here) goes alone; a file goes even when read-only.
-  if (!IsReparsePoint(entry.get())) ClearReadOnly(entry.get());
   if (!MarkForDeletion(entry.get())) {
     TraceFailure(L"DeleteTree", childPath, GetLastError());
     return false;
@@ -293,6 +356,25 @@ const HeldFolder* HeldTree::Folder(const std::wstring& folder, bool create, Reac
   }
   if (reach != nullptr) *reach = outcome;
   return current;
+}
+
+void HeldTree::Forget(const std::wstring& folder) {
+  std::wstring key;
+  for (wchar_t c : folder) key += static_cast<wchar_t>(towlower(c));
+  held_.remove_if([&key](const std::pair<std::wstring, HeldFolder>& held) {
+    return held.first == key || held.first.compare(0, key.size() + 1, key + L"\\") == 0;
+  });
+}
+
+void HeldTree::RemoveEmptyFolders(std::wstring folder) {
+  while (!folder.empty()) {
+    Forget(folder);
+    const std::size_t slash = folder.rfind(L'\\');
+    const std::wstring parentPath = slash == std::wstring::npos ? L"" : folder.substr(0, slash);
+    const HeldFolder* parent = Folder(parentPath, false);
+    if (parent == nullptr || !parent->RemoveEmptyFolder(folder.substr(slash + 1))) return;
+    folder = parentPath;
+  }
 }
 
 bool EnableRedirectionGuard() {

@@ -28,6 +28,19 @@ class HeldFolder {
   HeldFolder Child(const std::wstring& name, bool create,
                    PSECURITY_DESCRIPTOR security = nullptr) const;
 
+  // The child folder name, made when missing, that only administrators can change: its owner
+  // becomes the Administrators group and its DACL AdministratorsOnly(), also when somebody
+  // else made it first. Empty when that cannot be done or it is a link (traced).
+  HeldFolder AdministratorsChild(const std::wstring& name) const;
+
+  // Deletes the file name of this folder (read-only too; a link is removed itself, never
+  // followed). True when nothing of that name is left; a folder of that name is no file and
+  // stays (false).
+  bool RemoveFile(const std::wstring& name) const;
+  // Deletes the folder name of this folder when it is empty (a link there goes alone). True when
+  // nothing of that name is left.
+  bool RemoveEmptyFolder(const std::wstring& name) const;
+
   // True when name is an entry of this folder that is a link or junction (a reparse point).
   bool IsLink(const std::wstring& name) const;
   // The attributes of the entry name as this folder lists it; INVALID_FILE_ATTRIBUTES when
@@ -71,6 +84,12 @@ class HeldTree {
   const HeldFolder* Folder(const std::wstring& folder, bool create, Reach* reach = nullptr);
   const HeldFolder& root() const { return root_; }
 
+  // Releases the held folder of relative path folder and every one held below it.
+  void Forget(const std::wstring& folder);
+  // Removes the relative folder and then each parent while it is empty, never the root; a link
+  // standing for one of them goes alone (where the system lets it).
+  void RemoveEmptyFolders(std::wstring folder);
+
  private:
   HeldFolder root_;
   std::list<std::pair<std::wstring, HeldFolder>> held_;  // lower-case relative path, folder
@@ -88,8 +107,8 @@ FileHandle OpenRelative(HANDLE folder, const std::wstring& name, ACCESS_MASK acc
 // folders. Looked up at run time; elsewhere nothing happens. True when it is on.
 bool EnableRedirectionGuard();
 
-// Deletes the open file (opened with DELETE access) once its last handle closes, through that
-// handle: no path is resolved again. True when the system took the request.
+// Deletes the open file or empty folder (opened with DELETE access), read-only too, through
+// that handle: no path is resolved again. True when the system took the request.
 bool MarkForDeletion(HANDLE file);
 
 // True when the open file is a reparse point (by its handle).

@@ -3,6 +3,7 @@ Clicks at the element rectangles, answers message boxes by caption, checks pixel
 the machine. Screenshots of one full run are kept in the artefacts folder."""
 import datetime
 import hashlib
+import json
 import os
 import re
 import shutil
@@ -59,10 +60,11 @@ class WindowTestCase(unittest.TestCase):
         set_dpi(96)
         d.trust_test_ca(BUILD)
 
-    def start(self, rules=None, fresh=True, exe=EXE, **installer_args):
+    def start(self, rules=None, fresh=True, exe=EXE, make=True, **installer_args):
         if fresh:
             d.reg_delete(r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\VERezazi2025")
-        make_product()
+        if make:
+            make_product()
         self.server = d.FileServer(os.path.join(WORK, "served"), rules=rules)
         self.addCleanup(self.server.stop)
         app = d.Installer(exe, **installer_args)
@@ -462,6 +464,22 @@ def tree_bytes(top):
     return found
 
 
+def make_outside(test, files):
+    """A folder beside the user's application data folders that is not the product's, holding
+    files ({relative path: bytes, or None for a folder}); removed after the test."""
+    folder = os.path.join(os.path.dirname(os.path.dirname(d.install_dir_unix())), "outside")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    for path, data in files.items():
+        full = os.path.join(folder, path)
+        os.makedirs(full if data is None else os.path.dirname(full), exist_ok=True)
+        if data is not None:
+            with open(full, "wb") as f:
+                f.write(data)
+    test.addCleanup(shutil.rmtree, folder, True)
+    return folder
+
+
 class LinkTest(WindowTestCase):
     """The install directory is the user's: a link a user leaves in it (a Unix symlink in the
     prefix shows to Windows programs as a reparse point) makes the elevated installer write,
@@ -474,16 +492,7 @@ class LinkTest(WindowTestCase):
         shutil.rmtree(d.install_dir_unix(), ignore_errors=True)
 
     def outside(self, files):
-        folder = os.path.join(os.path.dirname(d.install_dir_unix()), "outside")
-        shutil.rmtree(folder, ignore_errors=True)
-        for path, data in files.items():
-            full = os.path.join(folder, path)
-            os.makedirs(full if data is None else os.path.dirname(full), exist_ok=True)
-            if data is not None:
-                with open(full, "wb") as f:
-                    f.write(data)
-        self.addCleanup(shutil.rmtree, folder, True)
-        return folder
+        return make_outside(self, files)
 
     def run_install(self, box):
         app = self.start(fresh=False)
@@ -715,18 +724,30 @@ def desktop_entries():
     return found
 
 
-def uninstaller_running():
-    """Whether a Wine process runs an Uninstall.exe now (Wine shows a process's Windows command
-    line as its own); the cmd.exe that starts or deletes one does not count."""
+def uninstaller_running(where=""):
+    """Whether a Wine process runs an Uninstall.exe (from the Windows folder where, when given)
+    now (Wine shows a process's Windows command line as its own); the cmd.exe that starts or
+    deletes one does not count."""
+    wanted = (where.lower().rstrip("\\") + "\\uninstall.exe") if where else "uninstall.exe"
     for pid in filter(str.isdigit, os.listdir("/proc")):
         try:
             with open("/proc/%s/cmdline" % pid, "rb") as f:
                 line = f.read().replace(b"\0", b" ").decode("utf-8", "replace").lower()
         except OSError:
             continue
-        if "uninstall.exe" in line and "cmd" not in line:
+        if wanted in line and "cmd" not in line:
             return True
     return False
+
+
+def protected_record_unix():
+    """The folder only administrators can change, where the install keeps its record."""
+    out = d.wine("cmd", "/c", "echo", "%ProgramData%").strip().splitlines()[-1]
+    return d.captured(["winepath", "-u", out + r"\Veldan\VERezazi2025"]).decode().strip()
+
+
+def windows_path(unix):
+    return d.captured(["winepath", "-w", unix]).decode().strip()
 
 
 def product_traces(target):
@@ -779,6 +800,7 @@ class UninstallTest(WindowTestCase):
         d.wine("reg", "delete", r"HKCU\Software\Microsoft\Windows NT\CurrentVersion\Fonts", "/v",
                "TessaroSans (TrueType)", "/f")
         shutil.rmtree(os.path.dirname(target), ignore_errors=True)
+        shutil.rmtree(os.path.dirname(protected_record_unix()), ignore_errors=True)
         for path in product_traces(target):
             if os.path.isfile(path):
                 os.remove(path)
@@ -854,32 +876,31 @@ class UninstallTest(WindowTestCase):
                                  "+ file %s/我的笔记.txt 5 %s" % (
                                      kept, hashlib.sha1(b"mine\n").hexdigest())]))
 
-    def test_an_uninstaller_that_cannot_move_out_is_deleted_after_it_exits(self):
-        """The temporary folder on another volume: the uninstaller cannot step out of the
-        install directory by a rename, so it stays there until it has exited."""
-        if os.geteuid() != 0:
-            self.skipTest("mounting the other volume needs root")
+    def test_the_install_directorys_own_uninstaller_goes_after_it_exits(self):
+        """Run in place, the uninstaller cannot delete its own file; a helper started from a
+        copy only administrators can change deletes it by handle once it has exited. The
+        temporary folder is never used."""
         d.set_runtimes_present()
         target = d.install_dir_unix()
         self.forget_product(target)
         self.install_and_close()
-        other = os.path.join(WORK, "other-volume")
-        os.makedirs(other, exist_ok=True)
-        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=16m", "tmpfs", other], check=True)
-        self.addCleanup(subprocess.run, ["umount", "-l", other])
-        record = d.wine("reg", "query", UNINSTALL_KEY)
-        command = re.search(r"UninstallString\s+REG_SZ\s+(.+)", record).group(1).strip()
-        temp = "Z:" + other.replace("/", "\\")
-        run = subprocess.Popen(["wine", "cmd", "/c", "set TEMP=%s&& set TMP=%s&& %s /S" % (
-            temp, temp, command)], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        # The order of events, whatever the machine's load: sampled until the file is gone, it
-        # is never gone while the uninstaller runs, and nothing ever reaches the other volume.
+        temp = os.path.join(WORK, "user-temp")
+        shutil.rmtree(temp, ignore_errors=True)
+        os.makedirs(temp)
         program = os.path.join(target, "Uninstall.exe")
+        windows_temp = windows_path(temp)
+        run = subprocess.Popen(["wine", "cmd", "/c", "set TEMP=%s&& set TMP=%s&& %s /S" % (
+            windows_temp, windows_temp, windows_path(program))],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The order of events, whatever the machine's load: sampled until the file is gone, it
+        # is never gone while the uninstaller runs, and nothing ever reaches the temporary
+        # folder.
+        in_place = windows_path(target)
         samples = []
         deadline = time.monotonic() + 120
         while time.monotonic() < deadline:
-            running = uninstaller_running()
-            samples.append((running, os.path.exists(program), os.listdir(other)))
+            running = uninstaller_running(in_place)
+            samples.append((running, os.path.exists(program), os.listdir(temp)))
             if run.poll() is not None and not running and not samples[-1][1]:
                 break
             time.sleep(0.02)
@@ -888,7 +909,9 @@ class UninstallTest(WindowTestCase):
         self.assertNotIn(False, [exists for running, exists, _ in samples if running],
                          "deleted while it ran")
         self.assertEqual([listed for _, _, listed in samples if listed], [])
+        time.sleep(4)  # the helper's own copy goes two seconds after it has exited
         self.assertEqual(product_traces(target), [])
+        self.assertFalse(os.path.exists(os.path.dirname(protected_record_unix())))
 
     def test_a_file_in_use_fails_the_uninstall_and_a_later_run_finishes(self):
         d.set_runtimes_present()
@@ -903,18 +926,106 @@ class UninstallTest(WindowTestCase):
         time.sleep(2)
         self.assertEqual(self.uninstall("/S").wait(60), 1)
         time.sleep(4)
-        # The file in use stays, and with it what lets the user finish later: the record, the
-        # uninstaller it names and the list of the product's files.
+        # The file in use stays, and with it what lets the user finish later: the records, the
+        # uninstaller the uninstall entry names and the list of the product's files.
         self.assertTrue(os.path.exists(program))
         self.assertIn("DisplayVersion", d.wine("reg", "query", UNINSTALL_KEY))
-        for kept in ("Uninstall.exe", ".tessaro-installed.json"):
-            self.assertTrue(os.path.exists(os.path.join(target, kept)), kept)
+        for kept in (os.path.join(protected_record_unix(), "Uninstall.exe"),
+                     os.path.join(protected_record_unix(), "install-record.txt"),
+                     os.path.join(target, ".tessaro-installed.json")):
+            self.assertTrue(os.path.exists(kept), kept)
         holder.kill()
         holder.wait()
         time.sleep(1)
         self.assertEqual(self.uninstall("/S").wait(60), 0)
         time.sleep(4)
         self.assertEqual(product_traces(target), [])
+
+
+class UninstallRecordTest(WindowTestCase):
+    """The uninstaller works in the user's folder as administrator: it removes only names of the
+    product's lists, through no link, and the program "Programs and Features" runs is the copy
+    only administrators can change. Each row: nothing outside the install directory and the
+    protected record changes."""
+    uninstall = UninstallTest.uninstall
+    forget_product = UninstallTest.forget_product
+
+    def tearDown(self):
+        # Links a row leaves in the install directory are not the next test's business.
+        shutil.rmtree(os.path.dirname(d.install_dir_unix()), ignore_errors=True)
+
+    def outside(self, files):
+        return make_outside(self, files)
+
+    def installed(self):
+        d.set_runtimes_present()
+        target = d.install_dir_unix()
+        self.forget_product(target)
+        self.install_and_close()
+        return target
+
+    def test_links_in_the_install_directory_are_never_followed(self):
+        rows = [
+            # (name, product folder made a link, the outside folder's files: under the names the
+            # product lists there, a read-only one too; None for a folder)
+            ("fonts linked", "fonts", {"TessaroSans.ttf": b"another font", "other.ttf": b"x"}),
+            ("a listed file's folder linked", "x64/lib", {"helper.dll": b"read-only elsewhere"}),
+            ("an empty folder linked", "docs", {}),
+        ]
+        for name, folder, files in rows:
+            with self.subTest(name):
+                target = self.installed()
+                outside = self.outside(files)
+                for f in files:
+                    os.chmod(os.path.join(outside, f), 0o444)
+                before = tree_bytes(outside)
+                shutil.rmtree(os.path.join(target, folder))
+                os.symlink(outside, os.path.join(target, folder))
+                self.assertEqual(self.uninstall("/S").wait(60), 0)
+                time.sleep(4)
+                self.assertTrue(os.path.isdir(outside))
+                self.assertEqual(tree_bytes(outside), before)
+
+    def test_a_file_only_an_earlier_release_listed_is_removed(self):
+        target = self.installed()
+        self.assertTrue(os.path.exists(os.path.join(target, "docs", "说明书.txt")))
+        # The next release no longer lists it; an update leaves it where it is.
+        make_product()
+        manifest = os.path.join(WORK, "served", "install.json")
+        with open(manifest, encoding="utf-8") as f:
+            text = json.load(f)
+        text["Files"] = [e for e in text["Files"] if e["path"] != "docs/说明书.txt"]
+        with open(manifest, "w", encoding="utf-8") as f:
+            json.dump(text, f, ensure_ascii=False)
+        self.install_and_close(fresh=False, make=False)
+        self.assertTrue(os.path.exists(os.path.join(target, "docs", "说明书.txt")))
+        self.assertEqual(self.uninstall("/S").wait(60), 0)
+        time.sleep(4)
+        self.assertEqual(product_traces(target), [])
+
+    def test_programs_and_features_runs_the_copy_only_administrators_can_change(self):
+        target = self.installed()
+        record = d.wine("reg", "query", UNINSTALL_KEY)
+        command = re.search(r"UninstallString\s+REG_SZ\s+(.+)", record).group(1).strip()
+        protected = protected_record_unix()
+        self.assertEqual(command.lower(), (windows_path(protected) + "\\Uninstall.exe").lower())
+        with open(os.path.join(protected, "Uninstall.exe"), "rb") as f, open(UNINSTALLER, "rb") as g:
+            self.assertEqual(f.read(), g.read())
+        # A user replaces the install directory's uninstaller (and points the user's own record
+        # elsewhere): the program the record names is still the product's, and it removes the
+        # installation the protected record names.
+        planted = os.path.join(target, "Uninstall.exe")
+        shutil.copy(STUB, planted)
+        elsewhere = self.outside({"Uninstall.exe": b"x", ".tessaro-installed.json": b"{}"})
+        d.wine("reg", "add", UNINSTALL_KEY, "/v", "InstallLocation", "/t", "REG_SZ", "/d",
+               windows_path(elsewhere) + "\\", "/f")
+        before = tree_bytes(elsewhere)
+        self.assertEqual(self.uninstall("/S").wait(60), 0)
+        time.sleep(4)
+        self.assertFalse(os.path.exists(planted + ".log"), "the planted program ran")
+        self.assertEqual(product_traces(target), [])
+        self.assertEqual(tree_bytes(elsewhere), before)
+        self.assertFalse(os.path.exists(os.path.dirname(protected)))
 
 
 # Loaded from KnownDLLs on every supported Windows: no file beside a program can stand in.

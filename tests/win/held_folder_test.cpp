@@ -8,6 +8,7 @@
 #include <sddl.h>
 
 #include "test_support.h"
+#include "win/text_encoding.h"
 
 namespace win {
 namespace {
@@ -64,6 +65,71 @@ TEST(HeldFolderTest, AFolderMadeForAdministratorsOnlyIsNewAndNotWritableByUsers)
   EXPECT_FALSE(OrdinaryUsersMayWrite(dacl));
   EXPECT_FALSE(root.Child(L".tessaro-staging", true, adminsOnly.get()))
       << "an existing folder is never taken for a new one";
+}
+
+// A folder somebody else made first (as an ordinary user may under %ProgramData%) becomes the
+// administrators' own: its owner and DACL are replaced, read back through a fresh handle (the
+// owner only on Windows: Wine does not keep it).
+TEST(HeldFolderTest, AnAdministratorsFolderIsTakenOverWhenItAlreadyExists) {
+  const std::wstring dir = MakeTempDir(L"held-admins");
+  ASSERT_TRUE(CreateDirectoryW((dir + L"\\Veldan").c_str(), nullptr));
+  WriteFileBytes(dir + L"\\Veldan\\left-by-someone", "x");
+  const HeldFolder root = HeldFolder::Open(dir);
+  for (int run = 0; run < 2; ++run) {  // made, then found
+    const HeldFolder made = root.AdministratorsChild(run == 0 ? L"Veldan" : L"New");
+    ASSERT_TRUE(made);
+    const FileHandle fresh(CreateFileW(made.path().c_str(), READ_CONTROL, FILE_SHARE_READ |
+                                       FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    PSECURITY_DESCRIPTOR read = nullptr;
+    PACL dacl = nullptr;
+    PSID owner = nullptr;
+    ASSERT_EQ(GetSecurityInfo(fresh.get(), SE_FILE_OBJECT,
+                              DACL_SECURITY_INFORMATION | OWNER_SECURITY_INFORMATION, &owner,
+                              nullptr, &dacl, nullptr, &read),
+              ERROR_SUCCESS);
+    const LocalMemory owned(read);
+    EXPECT_FALSE(OrdinaryUsersMayWrite(dacl));
+    wchar_t* sid = nullptr;
+    ASSERT_TRUE(ConvertSidToStringSidW(owner, &sid));
+    // Wine keeps a file's owner as its Unix owner and reports the process's user whatever was
+    // set; Windows stores the owner given.
+    const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    if (!wine) {
+      EXPECT_STREQ(sid, L"S-1-5-32-544") << "Administrators own it";
+    }
+    LocalFree(sid);
+  }
+  EXPECT_TRUE(FileExists(dir + L"\\Veldan\\left-by-someone")) << "nothing in it is touched";
+}
+
+// What the uninstaller deletes by name: a file (read-only too), never a folder of that name;
+// a folder only when it is empty.
+TEST(HeldFolderTest, RemoveFileAndRemoveEmptyFolderTakeOnlyTheirKind) {
+  const std::wstring dir = MakeTempDir(L"held-remove");
+  WriteFileBytes(dir + L"\\plain", "x");
+  WriteFileBytes(dir + L"\\read-only", "x");
+  SetFileAttributesW((dir + L"\\read-only").c_str(), FILE_ATTRIBUTE_READONLY);
+  ASSERT_TRUE(CreateDirectoryW((dir + L"\\a-folder").c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW((dir + L"\\full").c_str(), nullptr));
+  WriteFileBytes(dir + L"\\full\\kept", "x");
+  const HeldFolder root = HeldFolder::Open(dir);
+  struct Row {
+    const wchar_t* name;
+    bool file;       // RemoveFile, else RemoveEmptyFolder
+    bool removed;    // what it returns
+    bool stays;      // the entry is still there
+  } rows[] = {{L"plain", true, true, false},     {L"read-only", true, true, false},
+              {L"missing", true, true, false},   {L"a-folder", true, false, true},
+              {L"full", false, false, true},     {L"missing", false, true, false},
+              {L"a-folder", false, true, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(WideToUtf8(row.name));
+    EXPECT_EQ(row.file ? root.RemoveFile(row.name) : root.RemoveEmptyFolder(row.name),
+              row.removed);
+    EXPECT_EQ(FileExists(dir + L"\\" + row.name), row.stays);
+  }
+  EXPECT_TRUE(FileExists(dir + L"\\full\\kept"));
 }
 
 TEST(HeldFolderTest, ChildrenAreReachedMadeAndRefusedByKind) {

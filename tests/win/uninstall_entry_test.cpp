@@ -66,8 +66,12 @@ TEST_F(UninstallEntryTest, WriteThenReadBack) {
                                 type, text, dword, size));
   EXPECT_EQ(dword, 28045u);
 
-  // A second install overwrites the record.
-  WriteUninstallEntry("1.0.0.7", "Tessaro", L"D:\\Tessaro\\");
+  // A second install overwrites the record; its uninstaller is the protected copy.
+  WriteUninstallEntry("1.0.0.7", "Tessaro", L"D:\\Tessaro\\",
+                      L"C:\\ProgramData\\Veldan\\VERezazi2025\\Uninstall.exe");
+  ASSERT_TRUE(ReadRegistryValue(HKEY_CURRENT_USER, core::text::kUninstallKey, 0,
+                                L"UninstallString", type, text, dword, size));
+  EXPECT_EQ(text, std::wstring(L"C:\\ProgramData\\Veldan\\VERezazi2025\\Uninstall.exe") + L'\0');
   EXPECT_TRUE(ReadInstalledCopy(version, location));
   EXPECT_EQ(version, "1.0.0.7");
   EXPECT_EQ(location, "D:\\Tessaro\\");

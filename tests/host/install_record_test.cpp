@@ -1,0 +1,66 @@
+#include "core/install_record.h"
+
+#include <gtest/gtest.h>
+
+namespace core {
+namespace {
+
+using Paths = std::vector<std::string>;
+
+TEST(InstallRecord, WrittenRecordReadsBackTheSame) {
+  const InstallRecord record = MergeInstallRecord({}, "C:\\Veldan\\VERezazi2025\\",
+                                                  {"Uninstall.exe", "x64\\lib\\a.dll"});
+  const InstallRecord read = ParseInstallRecord(FormatInstallRecord(record));
+  EXPECT_EQ(read.location, "C:\\Veldan\\VERezazi2025\\");
+  EXPECT_EQ(read.paths, (Paths{"Uninstall.exe", "x64\\lib\\a.dll"}));
+  EXPECT_TRUE(read.refused.empty());
+}
+
+TEST(InstallRecord, LaterReleaseKeepsWhatAnEarlierOneListedForTheSameLocation) {
+  const InstallRecord earlier = ParseInstallRecord(
+      "Tessaro install record 1\r\nlocation=D:\\Veldan\\VERezazi2025\\\r\n"
+      "path=old\\dropped.dll\r\npath=Uninstall.exe\r\n");
+  struct Case {
+    const char* name;
+    std::string location;
+    Paths expected;
+  };
+  for (const Case& c : {
+           Case{"same location", "D:\\Veldan\\VERezazi2025\\",
+                {"old\\dropped.dll", "Uninstall.exe", "new.dll"}},
+           Case{"same location in other letter case", "d:\\veldan\\verezazi2025\\",
+                {"old\\dropped.dll", "Uninstall.exe", "new.dll"}},
+           Case{"another location", "E:\\Tools\\VERezazi2025\\", {"UNINSTALL.EXE", "new.dll"}},
+       }) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(MergeInstallRecord(earlier, c.location, {"UNINSTALL.EXE", "new.dll"}).paths,
+              c.expected);
+  }
+}
+
+TEST(InstallRecord, LinesThatCannotNameAFileAreRefusedOneByOne) {
+  const InstallRecord read = ParseInstallRecord(
+      "Tessaro install record 1\nlocation=C:\\P\\VERezazi2025\npath=fonts\\NUL.ttf\n"
+      "path=..\\..\\Windows\\win.ini\npath=a\x01" "b.dll\npath=C:\\Windows\\x.dll\n"
+      "path=sub/ok.dll\nstray line\npath=CON\n");
+  EXPECT_EQ(read.location, "C:\\P\\VERezazi2025\\");  // the trailing "\" is added
+  EXPECT_EQ(read.paths, (Paths{"sub\\ok.dll"}));
+  EXPECT_EQ(read.refused.size(), 6u);
+}
+
+TEST(InstallRecord, TextWithoutTheFirstLineIsNoRecord) {
+  for (const char* text : {"", "location=C:\\X\\\npath=a.dll\n", "Tessaro install record 2\n"}) {
+    SCOPED_TRACE(text);
+    const InstallRecord read = ParseInstallRecord(text);
+    EXPECT_TRUE(read.location.empty());
+    EXPECT_TRUE(read.paths.empty());
+  }
+}
+
+TEST(InstallRecord, MergeLeavesOutUnsafePaths) {
+  EXPECT_EQ(MergeInstallRecord({}, "C:\\X\\", {"a.dll", "..\\b.dll", "AUX.txt", "a.dll"}).paths,
+            (Paths{"a.dll"}));
+}
+
+}  // namespace
+}  // namespace core
