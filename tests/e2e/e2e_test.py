@@ -1120,6 +1120,25 @@ class PlantedDllTest(WindowTestCase):
         self.install(downloads, overrides)
         self.assertEqual([f for f in os.listdir(downloads) if f.endswith(".loaded")], [])
 
+    def test_no_dll_beside_a_runtime_installer_in_the_install_directory_loads(self):
+        """The runtime installers (stand-ins that load cabinet.dll by bare name) are verified in
+        the user's install directory but run from copies in an administrators-only folder: a
+        DLL a user leaves beside them there does not load."""
+        target = d.install_dir_unix()
+        shutil.rmtree(target, ignore_errors=True)
+        os.makedirs(target)
+        build_planted_dlls(target, ["cabinet"])
+        overrides = {"WINEDLLOVERRIDES": "cabinet=n,b;mscoree,mshtml="}
+        d.set_runtimes_missing()
+        self.install_and_close(env=overrides)
+        self.assertEqual([f for f in os.listdir(target) if f.endswith(".loaded")], [])
+        # The test can fail: the same stand-in started where it was verified loads it.
+        subprocess.run(["wine", os.path.join(target, "ndp48-web.exe")], cwd=target,
+                       env=dict(os.environ, **overrides), stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        self.assertEqual([f for f in os.listdir(target) if f.endswith(".loaded")],
+                         ["cabinet.dll.loaded"])
+
     def test_a_system_dll_that_cannot_be_loaded_is_a_clear_failure(self):
         # No GDI+: a plain box before any window, exit code 1.
         env = dict(os.environ, WINEDLLOVERRIDES="gdiplus=;mscoree,mshtml=")

@@ -1,4 +1,5 @@
-// Stands in for a runtime installer or the manifest command: appends its command line to
+// Stands in for a runtime installer or the manifest command: loads cabinet.dll by bare name,
+// appends its command line to
 // "<exe>.log" (UTF-8) and exits with the number in "<exe>.code" (0 when there is none). A
 // runtime installer runs from the installer's own copy in %ProgramData%\Veldan\run-...\, which
 // is removed after it: there "<exe>" is the same name in TESSARO_FAKE_INSTALLER_HOME, where the
@@ -10,6 +11,9 @@
 #include <string>
 
 int main() {
+  // By bare name, as real setup programs load their helpers: a DLL of that name beside the
+  // program is the one that loads (the planting a test looks for).
+  LoadLibraryW(L"cabinet.dll");
   wchar_t self[MAX_PATH];
   GetModuleFileNameW(nullptr, self, MAX_PATH);
   std::wstring base = self;
