@@ -217,6 +217,7 @@ void RemoveLeftoverStaging(const win::HeldFolder& root, const std::wstring& stag
 enum class DownloadEnd { Completed, Aborted, Quit };
 
 DownloadEnd AbortDownloads() {
+  runEnd.store(core::RunEnd::DownloadsAborted);
   SetStatusText(core::text::kAborted);
   RestoreIdleControls();
   ShowMessageBox(core::text::kDownloadError, core::text::kDownloadErrorCaption, MB_ICONERROR);
@@ -288,6 +289,7 @@ DownloadEnd DownloadMissingFiles(const RunValues& run, win::HeldTree& targets,
   if ((run.keyed && failed > 0) || TooManyFailures(failed, m)) return AbortDownloads();
   failed += MoveStagedFilesIntoPlace(staging, targets, replaceable);
   if (failed >= 1) {
+    runWarned.store(true);
     ShowMessageBox(
         core::text::kSomeFailedPrefix + std::to_string(failed) + core::text::kSomeFailedSuffix,
         core::text::kWarningCaption, MB_ICONWARNING);
@@ -295,7 +297,12 @@ DownloadEnd DownloadMissingFiles(const RunValues& run, win::HeldTree& targets,
   return DownloadEnd::Completed;
 }
 
-void RunInstall() {
+}  // namespace
+
+void InstallRun() {
+  runEnd.store(core::RunEnd::None);
+  runWarned.store(false);
+  restartRequested.store(false);
   std::string manifest;
   {
     ModelLock lock(ModelMutex());
@@ -306,6 +313,7 @@ void RunInstall() {
   const int created = SHCreateDirectoryExW(nullptr, run.installDir.c_str(), nullptr);
   if ((created != ERROR_SUCCESS && created != ERROR_ALREADY_EXISTS) ||
       !PathIsDirectoryW(run.installDir.c_str())) {
+    runEnd.store(core::RunEnd::DirectoryUnusable);
     SetStatusText(core::text::kCannotCreateDirStatus);
     RestoreIdleControls();
     ShowMessageBox(core::text::kCannotCreateDirPrefix + win::WideToUtf8(run.installDir) +
@@ -317,6 +325,7 @@ void RunInstall() {
   run.files = core::ParseFileList(manifest, run.version, !BuiltInManifestKey().empty());
   const std::vector<core::FileEntry>& files = run.files;
   if (files.empty()) {
+    runEnd.store(core::RunEnd::ManifestUnusable);
     SetStatusText(core::text::kEmptyFileList);
     RestoreIdleControls();
     return;
@@ -345,15 +354,13 @@ void RunInstall() {
   RunIntegration(run);
 }
 
-}  // namespace
-
 DWORD WINAPI InstallWorker(LPVOID) {
   Sleep(100);
   if (!WindowAlive()) {
     installing.exchange(false);
     return 0;
   }
-  RunInstall();
+  InstallRun();
   return 0;
 }
 

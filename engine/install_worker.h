@@ -11,8 +11,13 @@
 
 namespace engine {
 
-// Thread body started by the install command with `installing` set. Returns 0 in every case.
+// Thread body started by the install command with `installing` set: the install run, unless
+// the window was closed meanwhile. Returns 0 in every case.
 DWORD WINAPI InstallWorker(LPVOID);
+
+// The install run on the calling thread, with `installing` set; its end is left in `runEnd`,
+// `runWarned` and `restartRequested`. An unattended run calls it directly.
+void InstallRun();
 
 // Index of the tip shown last (-1 before the first); kept across runs.
 extern int lastTipIndex;

@@ -1,5 +1,7 @@
 #include "engine/installer_state.h"
 
+#include "core/texts.h"
+#include "engine/run_log.h"
 #include "engine/screen.h"
 
 namespace engine {
@@ -10,6 +12,10 @@ std::atomic<bool> installing{false};
 std::atomic<bool> manifestLoaded{false};
 std::atomic<bool> startupFetchFailed{false};
 std::atomic<bool> manifestRejected{false};
+std::atomic<bool> silentRun{false};
+std::atomic<core::RunEnd> runEnd{core::RunEnd::None};
+std::atomic<bool> runWarned{false};
+std::atomic<bool> restartRequested{false};
 
 InstallerModel& Model() {
   static InstallerModel model;
@@ -63,6 +69,7 @@ void SetStatusText(const std::string& text) {
     ModelLock lock(ModelMutex());
     Model().statusText = text;
   }
+  LogLine(core::text::kLogStatus, text);
   CurrentScreen().ShowStatus();
 }
 

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <string>
 
+#include "core/switches.h"
+
 namespace engine {
 
 struct InstallerModel {
@@ -46,6 +48,14 @@ extern std::atomic<bool> installing;
 extern std::atomic<bool> manifestLoaded;
 extern std::atomic<bool> startupFetchFailed;
 extern std::atomic<bool> manifestRejected;  // fetched, but its signature or date failed
+extern std::atomic<bool> silentRun;         // "/S": no box is shown (each goes to the log only)
+
+// How the last install run ended, for an unattended run's exit code: its end, whether it
+// warned (failed files within the thresholds, a runtime that may have failed), and whether a
+// runtime installer asked for a restart.
+extern std::atomic<core::RunEnd> runEnd;
+extern std::atomic<bool> runWarned;
+extern std::atomic<bool> restartRequested;
 
 // Stores the status line text (UTF-8) and shows it, also when the text is unchanged.
 void SetStatusText(const std::string& text);

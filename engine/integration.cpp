@@ -70,8 +70,8 @@ std::wstring KeepProtectedRecord(const RunValues& run) {
     }
     paths.push_back(path);
   }
-  if (!record.Write(core::MergeInstallRecord(record.Read(), win::WideToUtf8(run.installDir),
-                                             paths))) {
+  if (!record.Write(
+          core::MergeInstallRecord(record.Read(), win::WideToUtf8(run.installDir), paths))) {
     return {};
   }
   // The bytes this run verified, copied from the handle they were checked through.
@@ -107,6 +107,8 @@ void RunIntegration(const RunValues& run) {
 
   SetStatusText(core::text::kDone);
   SetProgress(100);
+  if (dependencyWarning) runWarned.store(true);
+  runEnd.store(core::RunEnd::Installed);
   installing.exchange(false);
   CurrentScreen().ShowFinishedControls();
   if (dependencyWarning) {

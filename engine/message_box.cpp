@@ -4,7 +4,9 @@
 
 #include <atomic>
 
+#include "core/texts.h"
 #include "engine/installer_state.h"
+#include "engine/run_log.h"
 #include "win/text_encoding.h"
 
 namespace engine {
@@ -13,7 +15,20 @@ std::atomic<MessageBoxHook> messageBoxHook{nullptr};
 }
 
 int ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags) {
+  LogLine(core::text::kLogBox, caption + "：" + text);
   if (const MessageBoxHook hook = messageBoxHook.load()) return hook(text, caption, flags);
+  // Unattended: nobody is there to answer. A question is taken as declined; the run's own
+  // decisions never wait for one.
+  if (silentRun.load()) {
+    switch (flags & MB_TYPEMASK) {
+      case MB_OK:
+        return IDOK;
+      case MB_YESNO:
+        return IDNO;
+      default:
+        return IDCANCEL;
+    }
+  }
   return MessageBoxW(mainWindow.load(), win::Utf8ToWide(text).c_str(),
                      win::Utf8ToWide(caption).c_str(), flags);
 }

@@ -62,7 +62,11 @@ bool JudgeOutcome(const InstallerOutcome& outcome, bool accept3010, const char* 
     SetStatusText(notStarted);
     return true;
   }
-  if (outcome.exitCode == 0 || (accept3010 && outcome.exitCode == 3010)) return false;
+  if (accept3010 && outcome.exitCode == 3010) {
+    restartRequested.store(true);  // installed; the machine needs a restart to use it
+    return false;
+  }
+  if (outcome.exitCode == 0) return false;
   SetStatusText(mayHaveFailed);
   return true;
 }

@@ -75,7 +75,11 @@ unsigned long SetStartupFetchBudget(unsigned long milliseconds) {
 
 DWORD WINAPI StartupFetch(LPVOID) {
   Sleep(300);
-  if (!WindowAlive()) return 0;
+  if (WindowAlive()) FetchOffer();
+  return 0;
+}
+
+void FetchOffer() {
   const unsigned long long deadline = GetTickCount64() + budgetMs.load();
   std::string installedVersionText;
   std::string installedLocation;
@@ -87,7 +91,7 @@ DWORD WINAPI StartupFetch(LPVOID) {
     ShowMessageBox(core::text::kCannotReachServer, core::text::kNetworkErrorCaption,
                    MB_ICONERROR | MB_OK);
     CurrentScreen().ShowAll();
-    return 0;
+    return;
   }
   // Nothing of a manifest that fails its signature check is used: no name, no version, no
   // enabled button.
@@ -102,7 +106,7 @@ DWORD WINAPI StartupFetch(LPVOID) {
     manifestRejected.exchange(true);
     ShowMessageBox(text, core::text::kSecurityWarningCaption, MB_ICONERROR | MB_OK);
     CurrentScreen().ShowAll();
-    return 0;
+    return;
   }
 
   const std::string name = core::ManifestValue(body, "AppName");
@@ -120,7 +124,6 @@ DWORD WINAPI StartupFetch(LPVOID) {
                                                          : core::text::kReinstall);
   manifestLoaded.exchange(true);
   CurrentScreen().EnableInstall();
-  return 0;
 }
 
 }  // namespace engine

@@ -4,9 +4,14 @@
 
 namespace engine {
 
-// Thread body, started once after the window and its elements exist. Returns 0. The fetch of
-// install.json and its signature, every attempt together, ends within the start-up budget.
+// Thread body, started once after the window and its elements exist: FetchOffer, unless the
+// window was closed meanwhile. Returns 0.
 DWORD WINAPI StartupFetch(LPVOID);
+
+// Fetches install.json and its signature (every attempt together within the start-up budget)
+// on the calling thread and ends with one of: `manifestLoaded`, `startupFetchFailed` or
+// `manifestRejected` set, each failure with its box.
+void FetchOffer();
 
 // The start-up budget in milliseconds (90 s); replaced by tests. Returns the previous one.
 unsigned long SetStartupFetchBudget(unsigned long milliseconds);

@@ -1,15 +1,67 @@
 #include <windows.h>
 
+#include <string>
+
+#include "core/switches.h"
+#include "core/texts.h"
+#include "engine/installer_state.h"
+#include "engine/message_box.h"
+#include "engine/run_log.h"
+#include "engine/unattended.h"
 #include "ui/window.h"
+#include "win/handles.h"
 #include "win/held_folder.h"
 #include "win/system_dlls.h"
+#include "win/text_encoding.h"
+
+namespace {
+
+// One installer at a time on the machine: a second would install into the same folders and
+// registry keys at once. Held until the process ends. False when another holds it.
+bool FirstInstaller() {
+  static win::KernelHandle held;
+  for (const wchar_t* name :
+       {L"Global\\TessaroInstaller-VERezazi2025", L"Local\\TessaroInstaller-VERezazi2025"}) {
+    held = win::KernelHandle(CreateMutexW(nullptr, FALSE, name));
+    if (held) return GetLastError() != ERROR_ALREADY_EXISTS;
+  }
+  return true;  // no mutex can be made (no object namespace): nothing to share it with either
+}
+
+int RunWith(const core::Switches& switches, HINSTANCE instance, int showCommand) {
+  engine::silentRun.store(switches.silent);
+  if (!switches.unknown.empty()) {
+    engine::ShowMessageBox(core::text::kUnknownSwitch + win::WideToUtf8(switches.unknown) + "\n\n" +
+                               core::text::kUsage,
+                           core::text::kUsageCaption, MB_ICONERROR);
+    return core::kExitBadCommandLine;
+  }
+  if (switches.help) {
+    engine::silentRun.store(false);  // "/?" is asked to show its box
+    engine::ShowMessageBox(core::text::kUsage, core::text::kUsageCaption, MB_ICONINFORMATION);
+    return core::kExitInstalled;
+  }
+  if (!FirstInstaller()) {
+    engine::ShowMessageBox(core::text::kAlreadyRunning, core::text::kHintCaption,
+                           MB_ICONINFORMATION);
+    return core::kExitAlreadyRunning;
+  }
+  if (switches.silent) return engine::RunUnattended(switches);
+  return ui::RunInstaller(instance, showCommand, switches.dir);
+}
+
+}  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
   // Elevated and usually started from a Downloads folder, where anyone can drop a DLL: every
   // later load comes from the system directory (the import table names only KnownDLLs).
   win::RestrictDllSearchToSystem();
   win::EnableRedirectionGuard();  // older Windows and Wine go on without it
-  const int code = ui::RunInstaller(instance, showCommand);
+  const core::Switches switches = core::ParseSwitches(GetCommandLineW());
+  if (switches.log) engine::OpenRunLog(*switches.log);
+  engine::LogLine(core::text::kLogStart, win::WideToUtf8(GetCommandLineW()));
+  const int code = RunWith(switches, instance, showCommand);
+  engine::LogLine(core::text::kLogExitCode, std::to_string(code));
   // An install worker may still be running: end the process here, so the C runtime's exit
   // never destroys globals that the worker still uses.
   ExitProcess(static_cast<UINT>(code));

@@ -10,6 +10,7 @@
 #include "core/layout.h"
 #include "core/random.h"
 #include "core/texts.h"
+#include "engine/install_dir.h"
 #include "engine/installer_state.h"
 #include "engine/message_box.h"
 #include "engine/startup_fetch.h"
@@ -74,22 +75,6 @@ void RegisterWindowClass(HINSTANCE instance) {
   RegisterClassExW(&wc);
 }
 
-void DecideInstallDir() {
-  std::string version;
-  std::string location;
-  if (sys::ReadInstalledCopy(version, location)) {
-    Find<core::ButtonElement>(core::kInstallButtonId)->label = core::text::kReinstall;
-    engine::ModelLock lock(engine::ModelMutex());
-    engine::Model().installDir = location;
-    engine::Model().installedVersion = version;
-    return;
-  }
-  wchar_t appData[MAX_PATH] = {};
-  SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, 0, appData);
-  engine::ModelLock lock(engine::ModelMutex());
-  engine::Model().installDir = win::WideToUtf8(std::wstring(appData) + L"\\Veldan\\VERezazi2025\\");
-}
-
 void ApplyDwmAttributes(HWND window) {
   if (dwm::CompositionEnabled()) dwm::ExtendFrame(window, 1);
   dwm::PreferRoundCorners(window);
@@ -102,7 +87,8 @@ void ApplyRoundedRegion(HWND window, int width, int height) {
   SetWindowRgn(window, CreateRoundRectRgn(0, 0, width + 1, height + 1, corner, corner), TRUE);
 }
 
-int RunInstaller(HINSTANCE instance, int showCommand) {
+int RunInstaller(HINSTANCE instance, int showCommand,
+                 const std::optional<std::wstring>& chosenDir) {
   core::SeedRandom(static_cast<std::uint32_t>(std::time(nullptr)));
   SetProcessDPIAware();
   // Without GDI+ nothing can be drawn: say so plainly and stop.
@@ -128,7 +114,10 @@ int RunInstaller(HINSTANCE instance, int showCommand) {
   if (window == nullptr) return 0;
 
   CreateWindowElements(layout);
-  DecideInstallDir();
+  if (engine::LoadInstallDir()) {
+    Find<core::ButtonElement>(core::kInstallButtonId)->label = core::text::kReinstall;
+  }
+  if (chosenDir) engine::ApplyChosenInstallDir(*chosenDir);
   engine::SetScreen(&WindowScreen());
   ShowWindow(window, showCommand);
   UpdateWindow(window);

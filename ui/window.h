@@ -2,6 +2,9 @@
 #pragma once
 #include <windows.h>
 
+#include <optional>
+#include <string>
+
 namespace ui {
 
 // Window thread only: the scale of every drawn size (dots per inch / 96), set at start-up, and
@@ -10,8 +13,10 @@ extern float dpiScale;
 extern bool advancedExpanded;
 
 // Everything between the entry point and the exit code: services, logo, class, window, the
-// eight elements, install directory, shape, DWM, start-up fetch, message loop, shutdown.
-int RunInstaller(HINSTANCE instance, int showCommand);
+// eight elements, install directory (chosenDir, "/D=", checked as "更改目录" checks it), shape,
+// DWM, start-up fetch, message loop, shutdown.
+int RunInstaller(HINSTANCE instance, int showCommand,
+                 const std::optional<std::wstring>& chosenDir = std::nullopt);
 
 // The install command's change of the controls once the run may start: the install and
 // change-directory buttons disabled, the agreement hidden, the advanced panel closed; painted

@@ -2,7 +2,21 @@
 
 #include "win/trace.h"
 
+#include <atomic>
+
 namespace win {
+namespace {
+
+std::atomic<TraceSink> traceSink{nullptr};
+
+void Emit(const std::wstring& line) {
+  OutputDebugStringW((L"Tessaro: " + line + L"\n").c_str());
+  if (const TraceSink sink = traceSink.load()) sink(line);
+}
+
+}  // namespace
+
+void SetTraceSink(TraceSink sink) { traceSink.store(sink); }
 
 std::wstring SystemMessage(unsigned long error) {
   wchar_t* text = nullptr;
@@ -25,19 +39,17 @@ std::wstring SystemMessage(unsigned long error) {
 void TraceFailure(const wchar_t* operation, const std::wstring& subject, unsigned long error,
                   bool systemError) {
   const DWORD kept = GetLastError();
-  std::wstring line = std::wstring(L"Tessaro: ") + operation + L" " + subject + L": error " +
-                      std::to_wstring(error);
+  std::wstring line =
+      std::wstring(operation) + L" " + subject + L": error " + std::to_wstring(error);
   const std::wstring message = systemError ? SystemMessage(error) : std::wstring();
   if (!message.empty()) line += L" (" + message + L")";
-  line += L"\n";
-  OutputDebugStringW(line.c_str());
+  Emit(line);
   SetLastError(kept);
 }
 
 void TraceProblem(const wchar_t* problem, const std::wstring& subject) {
   const DWORD kept = GetLastError();
-  const std::wstring line = std::wstring(L"Tessaro: ") + problem + L" " + subject + L"\n";
-  OutputDebugStringW(line.c_str());
+  Emit(std::wstring(problem) + L" " + subject);
   SetLastError(kept);
 }
 

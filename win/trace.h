@@ -15,6 +15,11 @@ void TraceFailure(const wchar_t* operation, const std::wstring& subject, unsigne
 // manifest refused for its content).
 void TraceProblem(const wchar_t* problem, const std::wstring& subject);
 
+// Where each trace line goes besides the debugger (without its "Tessaro: " and line break): the
+// run's log file when one was asked for. Null: nowhere else.
+using TraceSink = void (*)(const std::wstring& line);
+void SetTraceSink(TraceSink sink);
+
 // The system's own text for an error code (WinINet's for its codes), without the trailing line
 // break; empty when there is none.
 std::wstring SystemMessage(unsigned long error);

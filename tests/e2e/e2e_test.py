@@ -724,6 +724,19 @@ def desktop_entries():
     return found
 
 
+def start_dummy_word(test):
+    """A dummy WINWORD.EXE that runs until it is ended (its exit code then is the ender's)."""
+    word_dir = os.path.join(WORK, "office")
+    os.makedirs(word_dir, exist_ok=True)
+    word = os.path.join(word_dir, "WINWORD.EXE")
+    shutil.copy(os.path.join(BUILD, "tests", "win", "idle_helper.exe"), word)
+    office = subprocess.Popen(["wine", word], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+    test.addCleanup(lambda: office.poll() is None and office.kill())
+    time.sleep(2)
+    return office
+
+
 def uninstaller_running(where=""):
     """Whether a Wine process runs an Uninstall.exe (from the Windows folder where, when given)
     now (Wine shows a process's Windows command line as its own); the cmd.exe that starts or
@@ -843,14 +856,7 @@ class UninstallTest(WindowTestCase):
         note = os.path.join(target, "我的笔记.txt")
         with open(note, "w", encoding="utf-8") as f:
             f.write("mine\n")
-        word_dir = os.path.join(WORK, "office")
-        os.makedirs(word_dir, exist_ok=True)
-        word = os.path.join(word_dir, "WINWORD.EXE")
-        shutil.copy(os.path.join(BUILD, "tests", "win", "idle_helper.exe"), word)
-        office = subprocess.Popen(["wine", word], stdout=subprocess.DEVNULL,
-                                  stderr=subprocess.DEVNULL)
-        self.addCleanup(lambda: office.poll() is None and office.kill())
-        time.sleep(2)
+        office = start_dummy_word(self)
 
         run = self.uninstall()
         box = d.find_window("^卸载 Tessaro$", timeout=30)
@@ -1026,6 +1032,174 @@ class UninstallRecordTest(WindowTestCase):
         self.assertEqual(product_traces(target), [])
         self.assertEqual(tree_bytes(elsewhere), before)
         self.assertFalse(os.path.exists(os.path.dirname(protected)))
+
+
+def visible_installer_windows():
+    """Mapped windows of any TessaroInstaller.exe process (Wine names a window's X class after
+    its program): the window, and every message box it shows."""
+    return d.run("xdotool", "search", "--onlyvisible", "--class", "tessaroinstaller",
+                 check=False).split()
+
+
+def product_state(snapshot):
+    """What an install wrote, as names: files without their bytes (a link records its target's
+    times), registry keys and values as they are."""
+    return sorted(re.sub(r"^([+-] file .*) \d+ [0-9a-f]*$", r"\1", e) for e in snapshot)
+
+
+class UnattendedTest(WindowTestCase):
+    """TessaroInstaller.exe as a deployment tool starts it: switches, no window, a log and an
+    exit code."""
+    forget_product = UninstallTest.forget_product
+
+    def setUp(self):
+        d.set_runtimes_present()
+        self.target = d.install_dir_unix()
+        self.forget_product(self.target)
+        self.log = os.path.join(WORK, "unattended.log")
+
+    def run_installer(self, *switches, served=True, watch=True, env=None):
+        """Runs the installer with switches and /LOG= to its end; returns (exit code, log
+        lines). With watch, fails when any window of the installer is ever shown."""
+        if served:
+            if not os.path.exists(os.path.join(WORK, "served", "install.json")):
+                make_product()
+            self.server = d.FileServer(os.path.join(WORK, "served"))
+            self.addCleanup(self.server.stop)
+        if os.path.exists(self.log):
+            os.remove(self.log)
+        d.ensure_wineserver()
+        # As a deployment tool starts it, from a Windows batch file: "wine" itself gives only
+        # the low 8 bits of an exit code (1618 would read 82). "/D=" stays last: its path runs
+        # to the end of the line.
+        args = ([a for a in switches if not a.startswith("/D=")] +
+                ["/LOG=" + windows_path(self.log)] + [a for a in switches if a.startswith("/D=")])
+        batch = os.path.join(WORK, "deploy.cmd")
+        with open(batch, "w", encoding="ascii", newline="\r\n") as f:
+            f.write('@echo off\nstart "" /wait "%s" %s\necho EXITCODE=%%errorlevel%%\n' % (
+                windows_path(EXE), " ".join(args)))
+        run = subprocess.Popen(["wine", "cmd", "/c", windows_path(batch)],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                               env=dict(os.environ, **(env or {})))
+        self.addCleanup(lambda: run.poll() is None and run.kill())
+        deadline = time.monotonic() + 240
+        while run.poll() is None and time.monotonic() < deadline:
+            if watch:
+                self.assertEqual(visible_installer_windows(), [], "a window was shown")
+            time.sleep(0.1)
+        output = run.communicate(timeout=5)[0].decode("ascii", "replace")
+        code = int(re.search(r"EXITCODE=(-?\d+)", output).group(1))
+        if served:
+            self.server.stop()
+        with open(self.log, encoding="utf-8-sig") as f:
+            lines = f.read().splitlines()
+        return code, lines
+
+    def assert_logged(self, lines, *texts):
+        for text in texts:
+            self.assertTrue(any(text in line for line in lines), "%r not in the log:\n%s" % (
+                text, "\n".join(lines)))
+
+    def test_silent_install_writes_what_a_clicked_one_writes(self):
+        make_product()
+        before = prefix_snapshot()
+        self.install_and_close()
+        clicked = product_state(changes(before, prefix_snapshot()))
+        self.forget_product(self.target)
+        self.assertEqual(changes(before, prefix_snapshot()), [])
+
+        code, lines = self.run_installer("/S")
+        self.assertEqual(code, 0, "\n".join(lines))
+        self.assertEqual(product_state(changes(before, prefix_snapshot())), clicked)
+        # The log: the command line, every status text, the boxes a window run shows, the code.
+        self.assert_logged(lines, "[开始] ", "/S", "[状态] 正在检查文件完整性...", "[状态] 安装完成！",
+                           "[提示框] 安装成功", "[退出代码] 0")
+        # A second run after a new release updates.
+        served = os.path.join(WORK, "served")
+        shutil.copytree(os.path.join(served, "1.0.0.6"), os.path.join(served, "1.0.0.7"))
+        with open(os.path.join(served, "install.json"), encoding="utf-8") as f:
+            text = f.read().replace('"Vison": "1.0.0.6"', '"Vison": "1.0.0.7"')
+        with open(os.path.join(served, "install.json"), "w", encoding="utf-8") as f:
+            f.write(text)
+        code, lines = self.run_installer("/s")
+        self.assertEqual(code, 0, "\n".join(lines))
+        self.assertIn("1.0.0.7", d.wine("reg", "query", UNINSTALL_KEY, "/v", "DisplayVersion"))
+
+    def test_into_a_chosen_folder(self):
+        apps = os.path.join(os.environ["WINEPREFIX"], "drive_c", "Apps")
+        shutil.rmtree(apps, ignore_errors=True)
+        self.addCleanup(shutil.rmtree, apps, True)
+        make_product()
+        code, lines = self.run_installer("/S", r"/D=C:\Apps")
+        self.assertEqual(code, 0, "\n".join(lines))
+        self.assertTrue(os.path.exists(os.path.join(apps, "VERezazi2025", "x64", "lib", "helper.dll")))
+        self.assertIn(r"C:\Apps\VERezazi2025", d.wine("reg", "query", UNINSTALL_KEY, "/v",
+                                                         "InstallLocation"))
+        self.forget_product(self.target)
+        shutil.rmtree(apps, ignore_errors=True)
+        # A path with a space is refused as the folder chooser refuses it: nothing happens.
+        before = prefix_snapshot()
+        code, lines = self.run_installer("/S", r"/D=C:\My Apps")
+        self.assertEqual(code, 4)
+        self.assert_logged(lines, "安装路径不能包含空格", "[退出代码] 4")
+        self.assertEqual(changes(before, prefix_snapshot()), [])
+
+    def test_what_keeps_it_from_installing_changes_nothing(self):
+        make_product()
+        before = prefix_snapshot()
+        # The server unreachable.
+        code, lines = self.run_installer("/S", served=False)
+        self.assertEqual(code, 2)
+        self.assert_logged(lines, "[提示框] 网络错误", "[退出代码] 2")
+        # Office running, without /CLOSEAPPS.
+        office = start_dummy_word(self)
+        code, lines = self.run_installer("/S")
+        self.assertEqual(code, 3)
+        self.assert_logged(lines, "[提示框] 重要提示", "[退出代码] 3")
+        self.assertIsNone(office.poll(), "Word was left running")
+        # A switch it does not know.
+        self.assertEqual(self.run_installer("/S", "/quiet", served=False)[0], 87)
+        self.assertEqual(changes(before, prefix_snapshot()), [])  # (ends Word, like every process)
+        # A second installer while one runs.
+        server = d.FileServer(os.path.join(WORK, "served"))
+        self.addCleanup(server.stop)
+        window = d.Installer(EXE)
+        self.addCleanup(window.kill)
+        self.wait_enabled(window)
+        code, lines = self.run_installer("/S", served=False, watch=False)
+        self.assertEqual(code, 1618)
+        self.assert_logged(lines, "已在运行")
+        window.kill()
+        server.stop()
+        # With /CLOSEAPPS Office is closed as the answer "是" closes it, and it installs.
+        office = start_dummy_word(self)
+        code, lines = self.run_installer("/S", "/CLOSEAPPS")
+        self.assertEqual(code, 0, "\n".join(lines))
+        self.assert_logged(lines, "[提示框] 重要提示", "[提示框] 安装成功")
+        self.assertEqual(office.wait(15), 0, "the dummy Word was closed")
+
+    def test_a_runtime_asking_for_a_restart_gives_3010(self):
+        d.set_runtimes_missing()
+        # The stand-in .NET installer answers 3010 (installed, restart needed).
+        os.makedirs(self.target)
+        with open(os.path.join(self.target, "ndp48-web.exe.code"), "w") as f:
+            f.write("3010")
+        make_product()
+        code, lines = self.run_installer(
+            "/S", env={"TESSARO_FAKE_INSTALLER_HOME": windows_path(self.target)})
+        self.assertEqual(code, 3010, "\n".join(lines))
+        self.assert_logged(lines, "[退出代码] 3010")
+
+    def test_usage_box(self):
+        run = subprocess.Popen(["wine", EXE, "/?"], stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: run.poll() is None and run.kill())
+        box = d.find_window("^Tessaro 安装程序$", timeout=30)
+        # The check for windows above can fail: it sees this box.
+        self.assertIn(box, visible_installer_windows())
+        d.screenshot(os.path.join(ARTEFACTS, "usage.png"))
+        d.answer_box("Tessaro 安装程序")
+        self.assertEqual(run.wait(15), 0)
 
 
 # Loaded from KnownDLLs on every supported Windows: no file beside a program can stand in.

@@ -1,0 +1,11 @@
+// An unattended run ("/S"): the same run as a click on the install button (start-up fetch, the
+// install command's checks, the install run with integration and runtimes) with no window and
+// no box, ending in an exit code a deployment tool understands (core::ExitCode).
+#pragma once
+#include "core/switches.h"
+
+namespace engine {
+
+int RunUnattended(const core::Switches& switches);
+
+}  // namespace engine

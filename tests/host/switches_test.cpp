@@ -1,0 +1,67 @@
+#include "core/switches.h"
+
+#include <gtest/gtest.h>
+
+namespace core {
+namespace {
+
+TEST(Switches, CommandLinesAsDeploymentToolsWriteThem) {
+  struct Case {
+    const wchar_t* line;
+    bool silent, closeApps, help;
+    const wchar_t* dir;  // null: none
+    const wchar_t* log;  // null: none
+    const wchar_t* unknown;
+  } cases[] = {
+      {L"TessaroInstaller.exe", false, false, false, nullptr, nullptr, L""},
+      {L"\"C:\\Down loads\\TessaroInstaller.exe\"   ", false, false, false, nullptr, nullptr, L""},
+      {L"\"C:\\Down loads\\TessaroInstaller.exe\" /S", true, false, false, nullptr, nullptr, L""},
+      {L"setup.exe /s /closeapps", true, true, false, nullptr, nullptr, L""},
+      {L"setup.exe /CloseApps /S /D=C:\\Apps", true, true, false, L"C:\\Apps", nullptr, L""},
+      // /D= runs to the end of the line: what follows is part of the path, not a switch
+      {L"setup.exe /D=C:\\My Apps /S", false, false, false, L"C:\\My Apps /S", nullptr, L""},
+      {L"setup.exe /S /D=\"D:\\Apps\"  ", true, false, false, L"D:\\Apps", nullptr, L""},
+      {L"setup.exe /S \"/D=D:\\My Apps\"", true, false, false, L"D:\\My Apps", nullptr, L""},
+      {L"setup.exe /LOG=C:\\log.txt /S", true, false, false, nullptr, L"C:\\log.txt", L""},
+      {L"setup.exe /LOG=\"C:\\my logs\\a.txt\" /S", true, false, false, nullptr,
+       L"C:\\my logs\\a.txt", L""},
+      {L"setup.exe \"/LOG=C:\\my logs\\a.txt\"", false, false, false, nullptr,
+       L"C:\\my logs\\a.txt", L""},
+      {L"setup.exe /?", false, false, true, nullptr, nullptr, L""},
+      {L"setup.exe /S /quiet /x", true, false, false, nullptr, nullptr, L"/quiet"},
+      {L"setup.exe /SILENT", false, false, false, nullptr, nullptr, L"/SILENT"},
+      {L"setup.exe /LOG= /S", true, false, false, nullptr, nullptr, L"/LOG="},
+      {L"setup.exe /S /D=   ", true, false, false, nullptr, nullptr, L"/D="},
+      {L"setup.exe /Dir=C:\\x", false, false, false, nullptr, nullptr, L"/Dir=C:\\x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(c.line)));
+    const Switches s = ParseSwitches(c.line);
+    EXPECT_EQ(s.silent, c.silent);
+    EXPECT_EQ(s.closeApps, c.closeApps);
+    EXPECT_EQ(s.help, c.help);
+    EXPECT_EQ(s.dir, c.dir ? std::optional<std::wstring>(c.dir) : std::nullopt);
+    EXPECT_EQ(s.log, c.log ? std::optional<std::wstring>(c.log) : std::nullopt);
+    EXPECT_EQ(s.unknown, c.unknown);
+  }
+}
+
+TEST(Switches, ExitCodeOfAnInstallRun) {
+  struct Case {
+    RunEnd end;
+    bool warned, restart;
+    int code;
+  } cases[] = {
+      {RunEnd::Installed, false, false, 0},        {RunEnd::Installed, true, false, 1},
+      {RunEnd::Installed, false, true, 3010},      {RunEnd::Installed, true, true, 1},
+      {RunEnd::ManifestUnusable, false, false, 2}, {RunEnd::DirectoryUnusable, false, false, 4},
+      {RunEnd::DownloadsAborted, true, false, 5},  {RunEnd::None, false, false, 5},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ExitCodeFor(c.end, c.warned, c.restart), c.code)
+        << static_cast<int>(c.end) << " " << c.warned << " " << c.restart;
+  }
+}
+
+}  // namespace
+}  // namespace core
