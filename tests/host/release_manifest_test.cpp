@@ -40,9 +40,10 @@ TEST(MakeManifestTest, InstallerReadsBackEveryFileAndValue) {
   EXPECT_EQ(entries[1].hash, std::string(64, 'b'));
   EXPECT_EQ(entries[2].path, "x64\\lib\\c.dll");
   const Report report = CheckManifest(made.text, {});
-  EXPECT_TRUE(report.errors.empty());
-  for (const std::string& w : report.warnings) {
-    EXPECT_NE(w.find("is not in the list"), std::string::npos) << w;  // only absent product files
+  for (const auto* list : {&report.errors, &report.warnings}) {
+    for (const std::string& said : *list) {
+      EXPECT_NE(said.find("is not in the list"), std::string::npos) << said;  // only absent files
+    }
   }
 }
 
@@ -85,7 +86,13 @@ TEST_P(CheckQuirksTest, Warns) {
       report.warnings.begin(), report.warnings.end(),
       [](const std::string& w) { return w.find(GetParam().warning) != std::string::npos; });
   EXPECT_TRUE(found) << GetParam().name;
-  EXPECT_TRUE(report.errors.empty() || GetParam().manifest.find("\"url\"") == std::string::npos);
+  // Beside the quirk, only the product files and the VSTO runtime these small lists lack.
+  for (const std::string& error : report.errors) {
+    EXPECT_TRUE(error.find("is not in the list") != std::string::npos ||
+                error.find("no VSTO runtime") != std::string::npos ||
+                GetParam().manifest.find("\"url\"") == std::string::npos)
+        << error;
+  }
 }
 
 const std::string kOk = R"({"url":"u","path":"ok.txt","hash":")" + kHash + R"("})";
@@ -117,14 +124,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "shadowed"},
         QuirkCase{"RuntimeInstallerAbsent", R"({"Vison":"1","Files":[)" + kOk + "]}",
                   "ndp48-web.exe is not in the list"},
-        QuirkCase{"StartDocumentAbsent", R"({"Vison":"1","Files":[)" + kOk + "]}",
-                  "ZEVoduruStart.pptx is not in the list"}),
+        QuirkCase{"VersionNotNumbers", R"({"Vison":"v1.0.0.8","Files":[)" + kOk + "]}",
+                  "not numbers separated by dots"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CheckManifestTest, EmptyListIsAnErrorAndLabelsFollowTheInstalledVersion) {
   const Report empty = CheckManifest(R"({"Vison":"1","Files":[]})", {});
-  ASSERT_EQ(empty.errors.size(), 1u);
-  EXPECT_NE(empty.errors[0].find("文件清单为空或解析失败"), std::string::npos);
+  EXPECT_EQ(std::count_if(empty.errors.begin(), empty.errors.end(),
+                          [](const std::string& e) {
+                            return e.find("文件清单为空或解析失败") != std::string::npos;
+                          }),
+            1);
   struct Row {
     std::optional<std::string> installed;
     const char* label;
@@ -144,6 +154,91 @@ TEST(CheckManifestTest, EmptyListIsAnErrorAndLabelsFollowTheInstalledVersion) {
       host);
   EXPECT_EQ(hosted.vstoUrl, "http://127.0.0.1:9/v/3/r.exe");
   EXPECT_EQ(hosted.entries.at(0).url, "http://127.0.0.1:9/a");
+}
+
+// A release manager's mistakes that end badly for users are errors; what is truly optional
+// stays a warning. Each row changes one thing of a complete release.
+TEST(CheckManifestTest, WhatTheInstallerWouldGetWrongIsAnError) {
+  const std::vector<std::string> complete = {"VERezazi2025.Word.vsto",
+                                             "VERezazi2025.Excel.vsto",
+                                             "VERezazi2025.PPT.vsto",
+                                             "logo.ico",
+                                             "Uninstall.exe",
+                                             "ZEVoduru.exe",
+                                             "ZEVoduruStart.pptx",
+                                             "ndp48-web.exe",
+                                             "MicrosoftEdgeWebview2Setup.exe",
+                                             "bin/utils.dll"};
+  struct Row {
+    const char* name;
+    std::string leftOut;  // a file not released
+    std::string vsto;     // the "VSTO" URL
+    std::string expires;  // "Expires"
+    bool keyed;
+    std::string extra;    // one more file
+    const char* error;    // null: none
+    const char* warning;  // null: none
+  } rows[] = {
+      {"Complete", "", "[host]r.exe", "2030-01-01", true, "", nullptr, nullptr},
+      {"WordAddIn", "VERezazi2025.Word.vsto", "[host]r.exe", "2030-01-01", false, "",
+       "VERezazi2025.Word.vsto is not in the list: Word's add-in", nullptr},
+      {"PowerPointUnderAnotherName", "VERezazi2025.PPT.vsto", "[host]r.exe", "2030-01-01", false,
+       "VERezazi2025.PowerPoint.vsto", "VERezazi2025.PPT.vsto is not in the list", nullptr},
+      {"Uninstaller", "Uninstall.exe", "[host]r.exe", "2030-01-01", false, "",
+       "Uninstall.exe is not in the list", nullptr},
+      {"StartDocument", "ZEVoduruStart.pptx", "[host]r.exe", "2030-01-01", false, "",
+       "ZEVoduruStart.pptx is not in the list", nullptr},
+      {"NoVstoSource", "", "", "2030-01-01", false, "", "no VSTO runtime", nullptr},
+      {"VstoRuntimeListed", "", "", "2030-01-01", false, "vstor_redist.exe", nullptr, nullptr},
+      {"RuntimeInstallerOptional", "ndp48-web.exe", "[host]r.exe", "2030-01-01", false, "", nullptr,
+       "ndp48-web.exe is not in the list"},
+      {"SignedWithoutExpires", "", "[host]r.exe", "", true, "", "no \"Expires\"", nullptr},
+      {"UnsignedWithoutExpires", "", "[host]r.exe", "", false, "", nullptr, "no \"Expires\""},
+      {"SignedAndExpired", "", "[host]r.exe", "2020-01-01", true, "", "has passed", nullptr},
+      {"UnsignedAndExpired", "", "[host]r.exe", "2020-01-01", false, "", nullptr, "has passed"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    MakeOptions options = Options();
+    options.vsto = r.vsto;
+    options.expires = r.expires;
+    std::vector<ReleaseFile> files;
+    for (const std::string& name : complete) {
+      if (name != r.leftOut) files.push_back({name, kHash});
+    }
+    if (!r.extra.empty()) files.push_back({r.extra, kHash});
+    const MadeManifest made = MakeManifest(options, files);
+    ASSERT_EQ(made.error, "");
+    CheckOptions check;
+    check.today = core::Date{2026, 12, 13};
+    check.signedRelease = r.keyed;
+    const Report report = CheckManifest(made.text, check);
+    const auto says = [](const std::vector<std::string>& list, const char* fragment) {
+      return std::any_of(list.begin(), list.end(), [fragment](const std::string& s) {
+        return s.find(fragment) != std::string::npos;
+      });
+    };
+    if (r.error == nullptr) {
+      EXPECT_TRUE(report.errors.empty()) << report.errors.front();
+    } else {
+      EXPECT_EQ(report.errors.size(), 1u);
+      EXPECT_TRUE(says(report.errors, r.error));
+    }
+    if (r.warning == nullptr) {
+      EXPECT_TRUE(report.warnings.empty()) << report.warnings.front();  // no false "\u" one
+    } else {
+      EXPECT_TRUE(says(report.warnings, r.warning));
+    }
+  }
+}
+
+TEST(MakeManifestTest, RefusesAVersionTheInstallerCannotCompare) {
+  for (const char* version : {"v1.0.0.8", "1.0.0.8-beta", "1..2", "1.0."}) {
+    MakeOptions options = Options();
+    options.version = version;
+    const MadeManifest made = MakeManifest(options, {{"a.txt", kHash}});
+    EXPECT_NE(made.error.find("not numbers separated by dots"), std::string::npos) << version;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@ import datetime
 import hashlib
 import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -52,6 +53,8 @@ class ReleaseToolTest(unittest.TestCase):
     def make(self, folder, *options):
         if "--expires" not in options:
             options += ("--expires", "30")
+        if "--vsto" not in options:
+            options += ("--vsto", "[host][vision]/vstor_redist.exe")
         code, out, err = tool("make", folder, "--version", "2.4.1", *options)
         self.assertEqual(code, 0, err)
         path = os.path.join(self.dir, "install.json")
@@ -128,6 +131,7 @@ class ReleaseToolTest(unittest.TestCase):
         served = os.path.join(self.dir, "served")
         release_folder(os.path.join(served, "2.4.1"))
         manifest = self.make(os.path.join(served, "2.4.1"))
+        shutil.copy(manifest, served)  # served as it was checked
         os.remove(os.path.join(served, "2.4.1", "ZEVoduru.exe"))
         with open(os.path.join(served, "2.4.1", "logo.ico"), "wb") as f:
             f.write(b"another icon")
@@ -150,15 +154,66 @@ class ReleaseToolTest(unittest.TestCase):
         self.assertEqual(out, "")
         self.assertIn("odd{1}.txt", err)
 
-    def test_quirky_manifest_gives_warnings_only(self):
+    def test_quirks_are_warnings_and_missing_product_files_errors(self):
         path = os.path.join(self.dir, "quirky.json")
         with open(path, "w") as f:
             f.write('{"AppName":"\\u529e","Vison":"1","Files":[{"url":"u","path":"a"},{"path":"b"}]}')
         code, out, _ = tool("check", path)
-        self.assertEqual(code, 1, out)
-        self.assertIn("is dropped", out)
+        self.assertEqual(code, 2, out)
+        self.assertIn("warning: the \\u escape", out)
         self.assertIn("no \"url\"", out)
         self.assertIn("no hash", out)
+        errors = [line for line in out.splitlines() if line.startswith("error:")]
+        self.assertEqual(len(errors), 8, out)  # seven fixed names, no VSTO runtime
+        self.assertIn("error: Uninstall.exe is not in the list", out)
+        self.assertIn("error: no VSTO runtime", out)
+
+    def test_a_command_line_it_does_not_understand_is_an_error(self):
+        folder = os.path.join(self.dir, "release")
+        release_folder(folder)
+        rows = [
+            (["make", folder, "--version", "1", "--expire", "90"], 2,
+             "unknown option --expire for make (did you mean --expires?)"),
+            (["check", "install.json", "--kee", "pub.pem"], 2,
+             "unknown option --kee for check (did you mean --key?)"),
+            (["check", "install.json", "--file", folder], 2, "(did you mean --files?)"),
+            (["make", folder, "--version"], 2, "--version needs a value"),
+            (["make", folder, "other", "--version", "1"], 2, "make takes 1 argument"),
+            (["sign", "install.json"], 2, "sign needs --key"),
+            (["publsh"], 2, "unknown command publsh"),
+            ([], 2, "a command is needed"),
+        ]
+        for args, expected, says in rows:
+            with self.subTest(args=args):
+                code, out, err = tool(*args)
+                self.assertEqual((code, out), (expected, ""), err)
+                self.assertIn(says, err)
+        for args in (["--help"], ["make", "--help"], ["help"]):
+            code, out, _ = tool(*args)
+            self.assertEqual(code, 0)
+            self.assertIn("Examples:", out)
+            self.assertIn("--expires DAYS", out)
+
+    def test_output_file_is_written_whole_or_not_at_all(self):
+        folder = os.path.join(self.dir, "release")
+        release_folder(folder)
+        target = os.path.join(self.dir, "install.json")
+        code, _, err = tool("make", folder, "--version", "1.0.0.8", "-o", target)
+        self.assertEqual(code, 0, err)
+        good = open(target, "rb").read()
+        self.assertIn(b'"Vison": "1.0.0.8"', good)
+        # A refused make (a version the installer cannot compare) leaves the earlier file.
+        code, _, err = tool("make", folder, "--version", "v1.0.0.9", "-o", target)
+        self.assertEqual(code, 2)
+        self.assertIn("not numbers separated by dots", err)
+        self.assertEqual(open(target, "rb").read(), good)
+        # A failed sign creates nothing.
+        signature = os.path.join(self.dir, "install.json.sig")
+        code, _, err = tool("sign", target, "--key", os.path.join(self.dir, "missing.pem"),
+                            "-o", signature)
+        self.assertEqual(code, 2)
+        self.assertFalse(os.path.exists(signature))
+        self.assertEqual(sorted(os.listdir(self.dir)), ["install.json", "release"])
 
 
 
@@ -182,7 +237,8 @@ class SigningTest(unittest.TestCase):
         self.dir = tempfile.mkdtemp()
         folder = os.path.join(self.dir, "release")
         release_folder(folder)
-        code, out, err = tool("make", folder, "--version", "2.4.1", "--expires", "30")
+        code, out, err = tool("make", folder, "--version", "2.4.1", "--expires", "30", "--vsto",
+                              "[host][vision]/vstor_redist.exe")
         self.assertEqual(code, 0, err)
         self.manifest = os.path.join(self.dir, "install.json")
         with open(self.manifest, "w", encoding="utf-8") as f:
@@ -279,7 +335,47 @@ class SigningTest(unittest.TestCase):
         code, out, _ = tool("check", self.manifest, "--host", "http://h/", "--key", self.public)
         self.assertEqual(code, 2, out)
         self.assertIn("(logo.ico) has no hash: a build with a manifest key skips it", out)
-        self.assertEqual(out.count("error:"), 1, out)
+        # Skipped, it is a fixed name the release then lacks.
+        self.assertIn("error: logo.ico is not in the list", out)
+        self.assertEqual(out.count("error:"), 2, out)
+
+    def test_fetch_compares_what_the_server_serves_as_install_json_and_its_signature(self):
+        import installer_driver
+        served = os.path.join(self.dir, "served")
+        shutil.copytree(os.path.join(self.dir, "release"), os.path.join(served, "2.4.1"))
+        signature = self.sign(self.manifest)
+        server = installer_driver.FileServer(served, port=0)
+        self.addCleanup(server.stop)
+        host = "http://127.0.0.1:%s/" % open(server.port_file).read()
+        text = open(self.manifest, "rb").read()
+        rows = [
+            ("both as checked", text, open(signature, "rb").read(), []),
+            ("no signature uploaded", text, None, ["install.json.sig: status 404"]),
+            ("an older install.json left", text.replace(b"2.4.1", b"2.4.0", 1),
+             open(signature, "rb").read(),
+             ["install.json differs from the checked file", "does not sign"]),
+            ("a signature of other bytes", text, self.sign(self.write(
+                "other.json", text + b" "), name="other.sig") and
+             open(os.path.join(self.dir, "other.sig"), "rb").read(), ["does not sign"]),
+            ("nothing uploaded", None, None, ["install.json: status 404"]),
+        ]
+        for name, body, sig, expected in rows:
+            with self.subTest(name):
+                for file, data in (("install.json", body), ("install.json.sig", sig)):
+                    path = os.path.join(served, file)
+                    if data is None:
+                        if os.path.exists(path):
+                            os.remove(path)
+                    else:
+                        with open(path, "wb") as f:
+                            f.write(data)
+                code, out, _ = tool("check", self.manifest, "--key", self.public, "--fetch",
+                                    "--host", host)
+                errors = [line for line in out.splitlines() if line.startswith("error:")]
+                self.assertEqual(code, 2 if expected else 0, out)
+                self.assertEqual(len(errors), len(expected), out)
+                for error, says in zip(errors, expected):
+                    self.assertIn(says, error)
 
 
 if __name__ == "__main__":

@@ -1,17 +1,11 @@
 // tessaro-release: makes install.json from a release folder, checks an install.json the way
 // the installer reads it (optionally against local files or the real server), and signs it
-// with the release key that a build with a manifest key requires.
+// with the release key that a build with a manifest key requires. "--help" lists the commands,
+// their options and examples.
 //
-//   tessaro-release make DIR --version V [--name N] [--description D] [--vsto URL]
-//                            [--vsto-file FILE] [--cmd PATH] [--url-template T]
-//                            [--expires DAYS]
-//   tessaro-release check FILE [--installed VERSION] [--files DIR] [--fetch] [--host URL]
-//                            [--key PUBLIC.pem]
-//   tessaro-release keygen PRIVATE.pem PUBLIC.pem
-//   tessaro-release sign FILE --key PRIVATE.pem > FILE.sig
-//   tessaro-release verify FILE SIG --key PUBLIC.pem
-//
-// Exit code: 0 clean (valid), 1 warnings only, 2 errors (invalid).
+// Exit code: 0 clean (valid), 1 warnings only, 2 errors (invalid) or a command line not
+// understood.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +13,7 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -46,35 +41,148 @@ std::optional<std::string> ReadAll(const fs::path& file) {
   return buffer.str();
 }
 
-int Usage() {
-  std::cerr << "usage: tessaro-release make DIR --version V [--name N] [--description D]\n"
-               "                        [--vsto URL] [--vsto-file FILE] [--cmd PATH]\n"
-               "                        [--url-template T] [--expires DAYS]\n"
-               "       tessaro-release check FILE [--installed VERSION] [--files DIR] [--fetch]\n"
-               "                        [--host URL] [--key PUBLIC.pem]\n"
-               "       tessaro-release keygen PRIVATE.pem PUBLIC.pem\n"
-               "       tessaro-release sign FILE --key PRIVATE.pem > FILE.sig\n"
-               "       tessaro-release verify FILE SIG --key PUBLIC.pem\n";
+constexpr char kHelp[] =
+    "tessaro-release: install.json for a release of Tessaro, checked as the installer reads it\n"
+    "\n"
+    "  make DIR --version V [--name N] [--description D] [--vsto URL] [--vsto-file FILE]\n"
+    "           [--cmd PATH] [--url-template T] [--expires DAYS] [-o FILE]\n"
+    "      install.json listing every file of DIR with its SHA-256 and size; -o writes FILE\n"
+    "      whole or not at all (without it: standard output). V is numbers and dots.\n"
+    "  check FILE [--installed VERSION] [--files DIR] [--fetch] [--host URL] [--key PUBLIC.pem]\n"
+    "      what the installer will do with FILE; --files compares the local files, --fetch\n"
+    "      fetches install.json (and with --key install.json.sig) and every listed file from\n"
+    "      the server; --key checks FILE.sig and what a keyed installer refuses.\n"
+    "  keygen PRIVATE.pem PUBLIC.pem\n"
+    "      a new release signing key pair (RSA-3072); never replaces a file.\n"
+    "  sign FILE --key PRIVATE.pem [-o FILE.sig]\n"
+    "      the signature a keyed installer wants beside install.json.\n"
+    "  verify FILE SIG --key PUBLIC.pem\n"
+    "\n"
+    "Exit code: 0 clean, 1 warnings only, 2 errors or a command line not understood.\n"
+    "\n"
+    "Examples:\n"
+    "  tessaro-release make release/ --version 1.0.0.8 --vsto '[host]vsto/vstor_redist.exe' \\\n"
+    "      --vsto-file vstor_redist.exe --expires 90 -o install.json\n"
+    "  tessaro-release sign install.json --key release-private.pem -o install.json.sig\n"
+    "  tessaro-release check install.json --key release-public.pem --files release/\n"
+    "  tessaro-release check install.json --key release-public.pem --fetch\n";
+
+// The commands: how many positional arguments, the options taking a value, the bare flags.
+struct Command {
+  const char* name;
+  std::size_t positional;
+  std::set<std::string> options;
+  std::set<std::string> flags;
+};
+const Command kCommands[] = {
+    {"make",
+     1,
+     {"--version", "--name", "--description", "--vsto", "--vsto-file", "--cmd", "--url-template",
+      "--expires", "-o"},
+     {}},
+    {"check", 1, {"--installed", "--files", "--host", "--key"}, {"--fetch"}},
+    {"keygen", 2, {}, {}},
+    {"sign", 1, {"--key", "-o"}, {}},
+    {"verify", 2, {"--key"}, {}},
+};
+
+int CommandLineError(const std::string& what) {
+  std::cerr << "tessaro-release: " << what << "\n(tessaro-release --help lists every option)\n";
   return 2;
 }
 
-// The positional arguments after the command, then --name value pairs and bare flags.
-bool ParseArguments(int argc, char** argv, std::vector<std::string>& positional,
+// Edits between a and b (for "did you mean").
+std::size_t Distance(const std::string& a, const std::string& b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// The positional arguments and the options of command; false (after saying why) when an
+// option is unknown, lacks its value, or the count of positional arguments is wrong.
+bool ParseArguments(const Command& command, int argc, char** argv,
+                    std::vector<std::string>& positional,
                     std::map<std::string, std::string>& options) {
-  int i = 2;
-  for (; i < argc && std::string(argv[i]).rfind("--", 0) != 0; ++i) positional.push_back(argv[i]);
-  for (; i < argc; ++i) {
-    const std::string key = argv[i];
-    if (key.rfind("--", 0) != 0) return false;
-    if (key == "--fetch") {
-      options[key] = "1";
-    } else if (i + 1 < argc) {
-      options[key] = argv[++i];
+  for (int i = 2; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument.size() < 2 || argument[0] != '-') {
+      positional.push_back(argument);
+      continue;
+    }
+    if (command.flags.count(argument)) {
+      options[argument] = "1";
+    } else if (command.options.count(argument)) {
+      if (i + 1 >= argc) {
+        CommandLineError(argument + " needs a value");
+        return false;
+      }
+      options[argument] = argv[++i];
     } else {
+      std::string nearest;
+      for (const auto* known : {&command.options, &command.flags}) {
+        for (const std::string& option : *known) {
+          if (Distance(argument, option) <= 2 &&
+              (nearest.empty() || Distance(argument, option) < Distance(argument, nearest))) {
+            nearest = option;
+          }
+        }
+      }
+      CommandLineError("unknown option " + argument + " for " + command.name +
+                       (nearest.empty() ? std::string() : " (did you mean " + nearest + "?)"));
       return false;
     }
   }
+  if (positional.size() != command.positional) {
+    CommandLineError(std::string(command.name) + " takes " + std::to_string(command.positional) +
+                     " argument" + (command.positional == 1 ? "" : "s") +
+                     " before its options, not " + std::to_string(positional.size()));
+    return false;
+  }
   return true;
+}
+
+// Writes text to file whole or not at all: under another name first, then renamed over it, so
+// that a refusal or a full disk never leaves an empty or half install.json.
+bool WriteAtomically(const fs::path& file, const std::string& text) {
+  fs::path fresh = file;
+  fresh += ".tmp-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+  {
+    std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.flush();
+    if (!out) {
+      out.close();
+      std::error_code ignored;
+      fs::remove(fresh, ignored);
+      return false;
+    }
+  }
+  std::error_code error;
+  fs::rename(fresh, file, error);
+  if (error) fs::remove(fresh, error);
+  return !error;
+}
+
+// The made text to -o FILE, else to standard output.
+int Output(std::map<std::string, std::string>& options, const std::string& text) {
+  if (!options.count("-o")) {
+    std::cout << text;
+    return 0;
+  }
+  if (!WriteAtomically(release::PathFromArgument(options["-o"].c_str()), text)) {
+    std::cerr << "tessaro-release: cannot write " << options["-o"] << "\n";
+    return 2;
+  }
+  return 0;
 }
 
 int Make(const fs::path& dir, std::map<std::string, std::string>& options) {
@@ -124,8 +232,43 @@ int Make(const fs::path& dir, std::map<std::string, std::string>& options) {
     std::cerr << "tessaro-release: refused: " << made.error << "\n";
     return 2;
   }
-  std::cout << made.text;
-  return 0;
+  return Output(options, made.text);
+}
+
+// What the server serves as install.json (and, for a keyed build, its .sig) against the local
+// copy: a release is published only when the installer gets exactly what was checked.
+void CheckServedManifest(const std::string& text, const std::string& host,
+                         std::map<std::string, std::string>& options, release::Report& report) {
+  const std::string base = host.empty() ? std::string(core::FileServerBaseUrl()) : host;
+  const release::Fetched served = release::FetchSha256(base + "install.json", true);
+  if (!served.error.empty()) {
+    report.errors.push_back("server: " + base + "install.json: " + served.error +
+                            ": upload install.json (after the files it lists)");
+    return;
+  }
+  if (served.body != text) {
+    report.errors.push_back("server: " + base +
+                            "install.json differs from the checked file: upload this one, with "
+                            "its .sig");
+  }
+  if (!options.count("--key")) return;
+  const std::string sigUrl = base + core::kSignatureFileName;
+  const release::Fetched sig = release::FetchSha256(sigUrl, true);
+  if (!sig.error.empty()) {
+    report.errors.push_back("server: " + sigUrl + ": " + sig.error +
+                            ": every keyed installer shows \"安全警告\"; upload the .sig with "
+                            "install.json");
+    return;
+  }
+  const auto bytes = core::ParseManifestSignature(sig.body);
+  const std::string problem =
+      !bytes ? "is not a signature file"
+             : release::VerifyData(served.body, *bytes,
+                                   release::PathFromArgument(options["--key"].c_str()));
+  if (!problem.empty()) {
+    report.errors.push_back("server: " + sigUrl + " does not sign the served install.json (" +
+                            problem + "): every keyed installer shows \"安全警告\"");
+  }
 }
 
 int Check(const fs::path& file, std::map<std::string, std::string>& options) {
@@ -179,7 +322,10 @@ int Check(const fs::path& file, std::map<std::string, std::string>& options) {
       }
     }
   }
-  if (options.count("--fetch")) std::cerr << "\n";
+  if (options.count("--fetch")) {
+    std::cerr << "\n";
+    CheckServedManifest(*text, check.host, options, report);
+  }
 
   std::cout << "product:     " << report.productName << "\n"
             << "description: " << report.description << "\n"
@@ -210,7 +356,8 @@ int Keygen(const std::vector<std::string>& files) {
   return 0;
 }
 
-int Sign(const fs::path& file, const std::string& key) {
+int Sign(const fs::path& file, std::map<std::string, std::string>& options) {
+  const std::string key = options["--key"];
   const std::optional<std::string> text = ReadAll(file);
   if (!text) {
     std::cerr << "tessaro-release: cannot read " << file.string() << "\n";
@@ -221,8 +368,7 @@ int Sign(const fs::path& file, const std::string& key) {
     std::cerr << "tessaro-release: " << made.error << "\n";
     return 2;
   }
-  std::cout << core::FormatManifestSignature(made.signature);
-  return 0;
+  return Output(options, core::FormatManifestSignature(made.signature));
 }
 
 int Verify(const fs::path& file, const fs::path& signature, const std::string& key) {
@@ -241,26 +387,31 @@ int Verify(const fs::path& file, const fs::path& signature, const std::string& k
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) return Usage();
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--help" || argument == "-h" || (i == 1 && argument == "help")) {
+      std::cout << kHelp;
+      return 0;
+    }
+  }
+  if (argc < 2) return CommandLineError("a command is needed: make, check, keygen, sign, verify");
+  const std::string name = argv[1];
+  const Command* command = nullptr;
+  for (const Command& known : kCommands) {
+    if (name == known.name) command = &known;
+  }
+  if (command == nullptr) return CommandLineError("unknown command " + name);
   std::vector<std::string> positional;
   std::map<std::string, std::string> options;
-  if (!ParseArguments(argc, argv, positional, options)) return Usage();
-  const std::string command = argv[1];
-  const auto count = positional.size();
+  if (!ParseArguments(*command, argc, argv, positional, options)) return 2;
   const bool keyed = options.count("--key") > 0;
-  if (command == "make" && count == 1) {
-    return Make(release::PathFromArgument(positional[0].c_str()), options);
+  if ((name == "sign" || name == "verify") && !keyed) {
+    return CommandLineError(name + " needs --key");
   }
-  if (command == "check" && count == 1) {
-    return Check(release::PathFromArgument(positional[0].c_str()), options);
-  }
-  if (command == "keygen" && count == 2 && options.empty()) return Keygen(positional);
-  if (command == "sign" && count == 1 && keyed) {
-    return Sign(release::PathFromArgument(positional[0].c_str()), options["--key"]);
-  }
-  if (command == "verify" && count == 2 && keyed) {
-    return Verify(release::PathFromArgument(positional[0].c_str()),
-                  release::PathFromArgument(positional[1].c_str()), options["--key"]);
-  }
-  return Usage();
+  if (name == "make") return Make(release::PathFromArgument(positional[0].c_str()), options);
+  if (name == "check") return Check(release::PathFromArgument(positional[0].c_str()), options);
+  if (name == "keygen") return Keygen(positional);
+  if (name == "sign") return Sign(release::PathFromArgument(positional[0].c_str()), options);
+  return Verify(release::PathFromArgument(positional[0].c_str()),
+                release::PathFromArgument(positional[1].c_str()), options["--key"]);
 }

@@ -12,10 +12,11 @@ std::string FileSha256(const std::filesystem::path& path);
 
 struct Fetched {
   std::string sha256;  // digest of the body
+  std::string body;    // the body itself, when asked for
   std::string error;   // empty on a 200 response
 };
-// GETs url and digests the body.
-Fetched FetchSha256(const std::string& url);
+// GETs url and digests the body; with keepBody the body is kept too.
+Fetched FetchSha256(const std::string& url, bool keepBody = false);
 
 // A path as UTF-8 with "/" separators, and back from a command-line argument.
 std::string PathText(const std::filesystem::path& path);

@@ -49,7 +49,7 @@ std::string FileSha256(const std::filesystem::path& path) {
   return digest.Finish();
 }
 
-Fetched FetchSha256(const std::string& url) {
+Fetched FetchSha256(const std::string& url, bool keepBody) {
   Fetched fetched;
   if (url.rfind("http://", 0) != 0) {
     fetched.error = "only http:// URLs can be fetched here (use the Windows build for https)";
@@ -89,6 +89,7 @@ Fetched FetchSha256(const std::string& url) {
   while ((n = recv(s, buffer, sizeof buffer, 0)) > 0) {
     if (inBody) {
       digest.Add(buffer, static_cast<std::size_t>(n));
+      if (keepBody) fetched.body.append(buffer, static_cast<std::size_t>(n));
       continue;
     }
     head.append(buffer, static_cast<std::size_t>(n));
@@ -96,6 +97,7 @@ Fetched FetchSha256(const std::string& url) {
     if (end != std::string::npos) {
       inBody = true;
       digest.Add(head.data() + end + 4, head.size() - end - 4);
+      if (keepBody) fetched.body.assign(head, end + 4, std::string::npos);
       head.resize(end);
     }
   }

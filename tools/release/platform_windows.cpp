@@ -1,6 +1,9 @@
 // Windows console build: the installer's own CryptoAPI digest and WinINet download.
 #include <windows.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "net/http.h"
 #include "net/sha256.h"
 #include "tools/release/platform.h"
@@ -12,7 +15,7 @@ std::string FileSha256(const std::filesystem::path& path) {
   return net::ComputeFileSha256(path.wstring());
 }
 
-Fetched FetchSha256(const std::string& url) {
+Fetched FetchSha256(const std::string& url, bool keepBody) {
   Fetched fetched;
   wchar_t folder[MAX_PATH];
   wchar_t temp[MAX_PATH];
@@ -22,6 +25,10 @@ Fetched FetchSha256(const std::string& url) {
     fetched.error = "download failed after three attempts";
   } else {
     fetched.sha256 = net::ComputeFileSha256(temp);
+    if (keepBody) {
+      std::ifstream in(std::filesystem::path(temp), std::ios::binary);
+      fetched.body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
   }
   DeleteFileW(temp);
   return fetched;

@@ -10,12 +10,30 @@ namespace release {
 namespace {
 
 constexpr const char* kTopKeys[] = {"AppName", "AppDes", "Vison", "VSTO", "Cmd"};
-constexpr const char* kExpectedFiles[] = {
-    "ndp48-web.exe",          "MicrosoftEdgeWebview2Setup.exe",
-    "VERezazi2025.Word.vsto", "VERezazi2025.Excel.vsto",
-    "VERezazi2025.PPT.vsto",  "ZEVoduru.exe",
-    "ZEVoduruStart.pptx",     "logo.ico",
-    "Uninstall.exe"};
+// The names the installer itself refers to, with what goes wrong for users without them.
+constexpr std::pair<const char*, const char*> kRequiredFiles[] = {
+    {"VERezazi2025.Word.vsto", "Word's add-in is registered with a file that does not exist"},
+    {"VERezazi2025.Excel.vsto", "Excel's add-in is registered with a file that does not exist"},
+    {"VERezazi2025.PPT.vsto", "PowerPoint's add-in is registered with a file that does not exist"},
+    {"logo.ico", "the uninstall entry has no icon"},
+    {"Uninstall.exe", "\"Programs and Features\" has no uninstaller to run"},
+    {"ZEVoduru.exe", "the desktop and Start Menu shortcuts start nothing"},
+    {"ZEVoduruStart.pptx", "\"进入Office\" shows \"找不到 ZEVoduruStart.pptx 文件！\""}};
+// Runtime installers: only needed where the runtime is missing (else downloaded by users by
+// hand, as the final message says).
+constexpr const char* kRuntimeInstallers[] = {"ndp48-web.exe", "MicrosoftEdgeWebview2Setup.exe"};
+
+// True when version is what the installer compares as a version: numbers separated by dots.
+bool IsDottedVersion(std::string_view version) {
+  if (version.empty() || version.front() == '.' || version.back() == '.') return false;
+  for (std::size_t i = 0; i < version.size(); ++i) {
+    const char c = version[i];
+    if (c == '.' ? version[i - 1] == '.' : !std::isdigit(static_cast<unsigned char>(c))) {
+      return false;
+    }
+  }
+  return true;
+}
 
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -93,7 +111,14 @@ void CheckStrings(std::string_view text, Report& report) {
       report.warnings.push_back("a brace inside the string \"" + std::string(body) +
                                 "\" shifts the installer's object boundaries");
     }
-    if (body.find("\\u") != std::string_view::npos) {
+    // An escape is a backslash and the next character: the raw "bin\\utils.dll" holds none.
+    bool unicodeEscape = false;
+    for (std::size_t i = 0; i + 1 < body.size(); ++i) {
+      if (body[i] != '\\') continue;
+      unicodeEscape = unicodeEscape || body[i + 1] == 'u';
+      ++i;
+    }
+    if (unicodeEscape) {
       report.warnings.push_back("the \\u escape in \"" + std::string(body) +
                                 "\" is dropped, not decoded: write the text as UTF-8");
     }
@@ -126,6 +151,12 @@ MadeManifest MakeManifest(const MakeOptions& options, std::vector<ReleaseFile> f
   }
   if (options.version.empty()) {
     made.error = "a version is needed (\"Vison\")";
+    return made;
+  }
+  if (!IsDottedVersion(options.version)) {
+    made.error = "the version \"" + options.version +
+                 "\" is not numbers separated by dots (as 1.0.0.8): the installer compares "
+                 "versions by their numbers and would not offer it as an update";
     return made;
   }
   std::sort(files.begin(), files.end(),
@@ -179,12 +210,23 @@ Report CheckManifest(std::string_view text, const CheckOptions& options) {
                        core::CompareVersions(report.version, *options.installedVersion) > 0;
     report.buttonLabel = newer ? "一键更新" : "覆盖安装";
   }
-  if (report.version.empty())
+  if (report.version.empty()) {
     report.warnings.push_back("no \"Vison\": the version tag stays hidden");
+  } else if (!IsDottedVersion(report.version)) {
+    report.warnings.push_back("\"Vison\" " + report.version +
+                              " is not numbers separated by dots: it is never offered as an "
+                              "update over an installed version");
+  }
   report.expires = core::ManifestValue(text, "Expires");
   switch (core::ManifestFreshness(text, options.today)) {
     case core::Freshness::NoDate:
-      report.warnings.push_back("no \"Expires\": a signed copy stays valid for ever");
+      if (options.signedRelease) {
+        report.errors.push_back(
+            "no \"Expires\": a signed copy would stay valid for ever (make it with --expires "
+            "DAYS)");
+      } else {
+        report.warnings.push_back("no \"Expires\": a signed copy stays valid for ever");
+      }
       break;
     case core::Freshness::UnreadableDate:
       report.errors.push_back(
@@ -198,10 +240,12 @@ Report CheckManifest(std::string_view text, const CheckOptions& options) {
           core::DaysSinceEpoch(options.today)) {
         const bool refused =
             core::ManifestFreshness(text, options.today) == core::Freshness::Expired;
-        report.warnings.push_back("\"Expires\" " + report.expires +
-                                  " has passed: a build with a manifest key refuses this "
-                                  "manifest" +
-                                  (refused ? "" : " from tomorrow"));
+        const std::string passed = "\"Expires\" " + report.expires +
+                                   " has passed: a build with a manifest key refuses this "
+                                   "manifest" +
+                                   (refused ? "" : " from tomorrow");
+        // A keyed installer refuses it now: that is an error for a signed release.
+        (refused && options.signedRelease ? report.errors : report.warnings).push_back(passed);
       }
       break;
   }
@@ -245,10 +289,22 @@ Report CheckManifest(std::string_view text, const CheckOptions& options) {
   }
   CheckTopKeys(text, report);
   CheckStrings(text, report);
-  for (const char* expected : kExpectedFiles) {
-    if (!seen.count(Lower(expected))) {
-      report.warnings.push_back(std::string(expected) + " is not in the list");
+  for (const auto& [required, consequence] : kRequiredFiles) {
+    if (!seen.count(Lower(required))) {
+      report.errors.push_back(std::string(required) + " is not in the list: " + consequence);
     }
+  }
+  for (const char* runtime : kRuntimeInstallers) {
+    if (!seen.count(Lower(runtime))) {
+      report.warnings.push_back(std::string(runtime) +
+                                " is not in the list: where that runtime is missing, users "
+                                "must install it by hand");
+    }
+  }
+  if (core::ManifestValue(text, "VSTO").empty() && !seen.count("vstor_redist.exe")) {
+    report.errors.push_back(
+        "no VSTO runtime: neither \"VSTO\" (make --vsto URL) nor a listed vstor_redist.exe; "
+        "where the runtime is missing every install ends \"安装完成（有警告）\"");
   }
   if (report.entries.empty()) {
     report.errors.push_back(
