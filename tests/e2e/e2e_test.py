@@ -600,17 +600,26 @@ class ReleaseScriptTest(WindowTestCase):
                 f.write(word + "\n")
         out = os.path.join(work, "out")
         common = ["--website", "http://127.0.0.1:47801/site", "--out", out,
-                  "--build-dir", os.path.join(BUILD, "release-build")]
+                  "--build-dir", os.path.join(BUILD, "release-build"), "--test-build"]
+        help_run = self.release("--help")
+        self.assertEqual(help_run[0], 0)
+        self.assertIn("--build-dir DIR", help_run[1])
         for name, args, says in [
                 ("server URL without /", ["--server", "http://127.0.0.1:47801"],
                  'must start with http:// or https:// and end with "/"'),
+                ("http for users", ["--server", "http://127.0.0.1:47801/", "--website",
+                                    "https://example.com"], "use https://, or --test-build"),
+                ("a space", ["--server", "https://example.com/my files/"], "a URL with a space"),
+                ("a query", ["--server", "https://example.com/get?f=/"], "a query or fragment"),
                 ("missing certificate", ["--server", "http://127.0.0.1:47801/", "--cert",
                                          os.path.join(work, "none.pem"), "--key", pkcs12],
                  "no certificate file"),
                 ("wrong password", ["--server", "http://127.0.0.1:47801/", "--pkcs12", pkcs12,
                                     "--password-file", wrong], "wrong password")]:
             with self.subTest(name):
-                code, _, err = self.release(*args, *common)
+                # Without --test-build where the row is about http://.
+                code, _, err = self.release(*args, *(common[:-1] if name == "http for users"
+                                                     else common))
                 self.assertEqual(code, 2, err)
                 self.assertIn(says, err)
                 self.assertFalse(os.path.exists(out), "refused before building")
@@ -622,6 +631,7 @@ class ReleaseScriptTest(WindowTestCase):
             "--ca-file", os.path.join(certs, "ca.pem"), "--crl-file",
             os.path.join(certs, "ca.crl.pem"))
         self.assertEqual(code, 0, err)
+        self.assertIn("signed without --timestamp", err)
         for name in ("TessaroInstaller.exe", "Uninstall.exe"):
             built = os.path.join(out, name)
             data = open(built, "rb").read()

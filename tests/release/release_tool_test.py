@@ -1,6 +1,7 @@
 """The release tool as its users run it: make on a folder, check against a JSON parser,
 --files with a corrupt file, --fetch against the loopback file server, and the signing key:
 keygen, sign, verify, --expires and check --key."""
+import base64
 import datetime
 import hashlib
 import json
@@ -255,6 +256,21 @@ class SigningTest(unittest.TestCase):
                               capture_output=True)
         self.assertEqual(done.returncode, 0, done.stderr)
         return self.write(name or os.path.basename(manifest) + ".sig", done.stdout)
+
+    def test_keygen_and_check_name_the_key_by_its_fingerprint(self):
+        private = os.path.join(self.dir, "fp.pem")
+        public = os.path.join(self.dir, "fp-public.pem")
+        code, out, err = tool("keygen", private, public)
+        self.assertEqual(code, 0, err)
+        with open(public) as f:
+            der = base64.b64decode("".join(line for line in f.read().splitlines()
+                                           if not line.startswith("-----")))
+        fingerprint = hashlib.sha256(der).hexdigest()
+        self.assertEqual(out, "public key SHA-256 fingerprint: %s\n" % fingerprint)
+        self.sign(self.manifest, private)
+        code, out, _ = tool("check", self.manifest, "--host", "http://h/", "--key", public)
+        self.assertEqual(code, 0, out)
+        self.assertIn("key:         " + fingerprint, out)
 
     def test_keygen_keeps_the_private_key_to_its_owner_and_never_replaces(self):
         self.assertEqual(os.stat(self.private).st_mode & 0o777, 0o600)

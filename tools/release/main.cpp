@@ -6,6 +6,7 @@
 // Exit code: 0 clean (valid), 1 warnings only, 2 errors (invalid) or a command line not
 // understood.
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -39,6 +40,24 @@ std::optional<std::string> ReadAll(const fs::path& file) {
   std::stringstream buffer;
   buffer << in.rdbuf();
   return buffer.str();
+}
+
+// The SHA-256 of the DER bytes of a PEM public key (what "openssl pkey -pubin -outform DER |
+// sha256sum" prints): a short name to tell keys apart, as keygen and check show it. Empty when
+// the file holds no PEM public key.
+std::string PublicKeyFingerprint(const fs::path& pem) {
+  const std::optional<std::string> text = ReadAll(pem);
+  const std::string begin = "-----BEGIN PUBLIC KEY-----";
+  const std::string end = "-----END PUBLIC KEY-----";
+  if (!text || text->rfind(begin, 0) != 0) return {};
+  const std::size_t stop = text->find(end);
+  if (stop == std::string::npos) return {};
+  std::string body;
+  for (std::size_t i = begin.size(); i < stop; ++i) {
+    if (!std::isspace(static_cast<unsigned char>((*text)[i]))) body += (*text)[i];
+  }
+  const auto der = core::DecodeBase64(body);
+  return der ? release::Sha256Hex(std::string(der->begin(), der->end())) : std::string();
 }
 
 constexpr char kHelp[] =
@@ -334,6 +353,11 @@ int Check(const fs::path& file, std::map<std::string, std::string>& options) {
             << "VSTO URL:    " << report.vstoUrl << "\n"
             << "command:     " << report.command << "\n"
             << "expires:     " << (report.expires.empty() ? "(none)" : report.expires) << "\n"
+            << (check.signedRelease ? "key:         " +
+                                          PublicKeyFingerprint(
+                                              release::PathFromArgument(options["--key"].c_str())) +
+                                          "\n"
+                                    : std::string())
             << "files (" << report.entries.size() << "):\n";
   for (const core::FileEntry& entry : report.entries) {
     std::cout << "  entry\t" << entry.path << "\t" << entry.hash << "\t" << entry.url << "\n";
@@ -351,8 +375,11 @@ int Keygen(const std::vector<std::string>& files) {
     std::cerr << "tessaro-release: " << error << "\n";
     return 2;
   }
-  std::cerr << "private key " << files[0] << " (keep it offline), public key " << files[1]
-            << " (build the installer with -DTESSARO_MANIFEST_PUBLIC_KEY=" << files[1] << ")\n";
+  std::cerr << "private key " << files[0] << " (keep it offline, with a backup), public key "
+            << files[1] << " (build the installer with -DTESSARO_MANIFEST_PUBLIC_KEY=" << files[1]
+            << ")\n";
+  std::cout << "public key SHA-256 fingerprint: "
+            << PublicKeyFingerprint(release::PathFromArgument(files[1].c_str())) << "\n";
   return 0;
 }
 

@@ -9,6 +9,8 @@ namespace release {
 
 // SHA-256 of a file as 64 lower-case hex digits; empty when it cannot be read.
 std::string FileSha256(const std::filesystem::path& path);
+// SHA-256 of bytes as 64 lower-case hex digits.
+std::string Sha256Hex(const std::string& bytes);
 
 struct Fetched {
   std::string sha256;  // digest of the body

@@ -49,6 +49,12 @@ std::string FileSha256(const std::filesystem::path& path) {
   return digest.Finish();
 }
 
+std::string Sha256Hex(const std::string& bytes) {
+  DigestContext digest;
+  digest.Add(bytes.data(), bytes.size());
+  return digest.Finish();
+}
+
 Fetched FetchSha256(const std::string& url, bool keepBody) {
   Fetched fetched;
   if (url.rfind("http://", 0) != 0) {

@@ -15,6 +15,12 @@ std::string FileSha256(const std::filesystem::path& path) {
   return net::ComputeFileSha256(path.wstring());
 }
 
+std::string Sha256Hex(const std::string& bytes) {
+  net::Sha256Digest digest;
+  digest.Add(bytes.data(), bytes.size());
+  return digest.Finish();
+}
+
 Fetched FetchSha256(const std::string& url, bool keepBody) {
   Fetched fetched;
   wchar_t folder[MAX_PATH];
