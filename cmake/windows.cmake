@@ -89,9 +89,11 @@ if(TESSARO_MANIFEST_PUBLIC_KEY)
 endif()
 
 # The release tool as a Windows console program (the installer's own digest and download).
+include(cmake/nlohmann_json.cmake)
 add_executable(tessaro-release tools/release/main.cpp tools/release/release_manifest.cpp
-               tools/release/platform_windows.cpp tools/release/signing_windows.cpp)
-target_link_libraries(tessaro-release PRIVATE tessaro_net)
+               tools/release/strict_json.cpp tools/release/platform_windows.cpp
+               tools/release/signing_windows.cpp)
+target_link_libraries(tessaro-release PRIVATE tessaro_net tessaro_json_headers)
 tessaro_warnings(tessaro-release)
 
 if(TESSARO_BUILD_TESTS)

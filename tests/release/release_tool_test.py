@@ -169,6 +169,22 @@ class ReleaseToolTest(unittest.TestCase):
         self.assertIn("error: Uninstall.exe is not in the list", out)
         self.assertIn("error: no VSTO runtime", out)
 
+    def test_check_reads_it_as_strict_json_too(self):
+        folder = os.path.join(self.dir, "release")
+        release_folder(folder)
+        text = open(self.make(folder), encoding="utf-8").read()
+        for name, changed, says in [
+                ("trailing comma", text.replace("\n]\n}", ",\n]\n}"), "not valid JSON at line"),
+                ("a second Vison first", text.replace("{\n", '{\n"Vison": "2.4.0",\n', 1),
+                 '"Vison" twice in one object: "2.4.0" and "2.4.1"')]:
+            with self.subTest(name):
+                path = os.path.join(self.dir, "changed.json")
+                with open(path, "w", encoding="utf-8") as f:
+                    f.write(changed)
+                code, out, _ = tool("check", path, "--host", "http://h/")
+                self.assertEqual(code, 2, out)
+                self.assertIn(says, out)
+
     def test_a_command_line_it_does_not_understand_is_an_error(self):
         folder = os.path.join(self.dir, "release")
         release_folder(folder)

@@ -22,6 +22,7 @@
 #include "core/manifest_signature.h"
 #include "tools/release/platform.h"
 #include "tools/release/release_manifest.h"
+#include "tools/release/strict_json.h"
 
 namespace fs = std::filesystem;
 
@@ -302,6 +303,11 @@ int Check(const fs::path& file, std::map<std::string, std::string>& options) {
   check.today = core::DateFromDays(TodayDays());
   check.signedRelease = options.count("--key") > 0;
   release::Report report = release::CheckManifest(*text, check);
+  // What a JSON parser says: the installer's reader forgives what other tools do not, and
+  // takes the first of two keys where they take the last.
+  for (const std::string& problem : release::StrictJsonProblems(*text)) {
+    report.errors.push_back(problem);
+  }
   if (check.signedRelease) {
     // The signature beside the file, checked as the installer built with this key will.
     const fs::path signature = release::PathFromArgument((file.string() + ".sig").c_str());
