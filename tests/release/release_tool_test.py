@@ -288,6 +288,26 @@ class SigningTest(unittest.TestCase):
         self.assertEqual(code, 0, out)
         self.assertIn("key:         " + fingerprint, out)
 
+    def test_an_encrypted_key_signs_with_its_password_file_and_never_prompts(self):
+        encrypted = os.path.join(self.dir, "encrypted.pem")
+        subprocess.run(["openssl", "pkcs8", "-topk8", "-in", self.private, "-v2", "aes-256-cbc",
+                        "-passout", "pass:geheim", "-out", encrypted], check=True)
+        right = self.write("right.txt", b"geheim\n")
+        wrong = self.write("wrong.txt", b"falsch\n")
+        for name, extra, code, says in [
+                ("no password", [], 2, "is encrypted: give its password with --password-file"),
+                ("wrong password", ["--password-file", wrong], 2, "the password does not open"),
+                ("right password", ["--password-file", right], 0, "")]:
+            with self.subTest(name):
+                signature = os.path.join(self.dir, "install.json.sig")
+                done = subprocess.run([TOOL, "sign", self.manifest, "--key", encrypted, *extra,
+                                       "-o", signature], capture_output=True, text=True,
+                                      stdin=subprocess.DEVNULL, timeout=30)
+                self.assertEqual(done.returncode, code, done.stderr)
+                self.assertIn(says, done.stderr)
+                self.assertEqual(os.path.exists(signature), code == 0)
+        self.assertEqual(tool("verify", self.manifest, signature, "--key", self.public)[0], 0)
+
     def test_keygen_keeps_the_private_key_to_its_owner_and_never_replaces(self):
         self.assertEqual(os.stat(self.private).st_mode & 0o777, 0o600)
         with open(self.public) as f:

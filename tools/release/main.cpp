@@ -74,8 +74,9 @@ constexpr char kHelp[] =
     "      the server; --key checks FILE.sig and what a keyed installer refuses.\n"
     "  keygen PRIVATE.pem PUBLIC.pem\n"
     "      a new release signing key pair (RSA-3072); never replaces a file.\n"
-    "  sign FILE --key PRIVATE.pem [-o FILE.sig]\n"
-    "      the signature a keyed installer wants beside install.json.\n"
+    "  sign FILE --key PRIVATE.pem [--password-file FILE] [-o FILE.sig]\n"
+    "      the signature a keyed installer wants beside install.json; an encrypted key opens\n"
+    "      with the first line of the password file.\n"
     "  verify FILE SIG --key PUBLIC.pem\n"
     "\n"
     "Exit code: 0 clean, 1 warnings only, 2 errors or a command line not understood.\n"
@@ -102,7 +103,7 @@ const Command kCommands[] = {
      {}},
     {"check", 1, {"--installed", "--files", "--host", "--key"}, {"--fetch"}},
     {"keygen", 2, {}, {}},
-    {"sign", 1, {"--key", "-o"}, {}},
+    {"sign", 1, {"--key", "--password-file", "-o"}, {}},
     {"verify", 2, {"--key"}, {}},
 };
 
@@ -396,7 +397,19 @@ int Sign(const fs::path& file, std::map<std::string, std::string>& options) {
     std::cerr << "tessaro-release: cannot read " << file.string() << "\n";
     return 2;
   }
-  const release::Signed made = release::SignData(*text, release::PathFromArgument(key.c_str()));
+  // The password of an encrypted key: the first line of a file, never the command line
+  // (where other users see it).
+  std::optional<std::string> password;
+  if (options.count("--password-file")) {
+    password = ReadAll(release::PathFromArgument(options["--password-file"].c_str()));
+    if (!password) {
+      std::cerr << "tessaro-release: cannot read " << options["--password-file"] << "\n";
+      return 2;
+    }
+    password = password->substr(0, password->find_first_of("\r\n"));
+  }
+  const release::Signed made = release::SignData(*text, release::PathFromArgument(key.c_str()),
+                                                 password ? &*password : nullptr);
   if (!made.error.empty()) {
     std::cerr << "tessaro-release: " << made.error << "\n";
     return 2;

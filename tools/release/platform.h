@@ -31,11 +31,13 @@ std::string GenerateSigningKeys(const std::filesystem::path& privatePem,
                                 const std::filesystem::path& publicPem);
 
 // The signature of data with the private key in privatePem (big-endian bytes), or an error.
+// An encrypted key opens with password (null: none given; never asked for on a terminal).
 struct Signed {
   std::vector<unsigned char> signature;
   std::string error;
 };
-Signed SignData(const std::string& data, const std::filesystem::path& privatePem);
+Signed SignData(const std::string& data, const std::filesystem::path& privatePem,
+                const std::string* password = nullptr);
 
 // Empty when signature signs data under the public key in publicPem; otherwise why not.
 std::string VerifyData(const std::string& data, const std::vector<unsigned char>& signature,

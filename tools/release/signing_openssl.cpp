@@ -61,10 +61,34 @@ Key ReadKey(const std::filesystem::path& path, Read read, const char* kind, std:
   return key;
 }
 
-Key ReadPrivateKey(const std::filesystem::path& path, std::string& error) {
-  return ReadKey(
-      path, [](FILE* f) { return PEM_read_PrivateKey(f, nullptr, nullptr, nullptr); },
+// The password of an encrypted key, handed to OpenSSL instead of its terminal prompt: the tool
+// also runs where nobody can answer one.
+struct Password {
+  const std::string* text = nullptr;  // null: none was given
+  bool asked = false;
+};
+
+int GivePassword(char* buffer, int size, int, void* user) {
+  auto* password = static_cast<Password*>(user);
+  password->asked = true;
+  if (password->text == nullptr || static_cast<int>(password->text->size()) > size) return -1;
+  password->text->copy(buffer, password->text->size());
+  return static_cast<int>(password->text->size());
+}
+
+Key ReadPrivateKey(const std::filesystem::path& path, const std::string* passwordText,
+                   std::string& error) {
+  Password password{passwordText};
+  Key key = ReadKey(
+      path,
+      [&password](FILE* f) { return PEM_read_PrivateKey(f, nullptr, GivePassword, &password); },
       "private key", error);
+  if (!key && password.asked) {
+    error = passwordText == nullptr
+                ? path.string() + " is encrypted: give its password with --password-file FILE"
+                : "the password does not open " + path.string();
+  }
+  return key;
 }
 
 Key ReadPublicKey(const std::filesystem::path& path, std::string& error) {
@@ -91,9 +115,10 @@ std::string GenerateSigningKeys(const std::filesystem::path& privatePem,
   return error;
 }
 
-Signed SignData(const std::string& data, const std::filesystem::path& privatePem) {
+Signed SignData(const std::string& data, const std::filesystem::path& privatePem,
+                const std::string* password) {
   Signed result;
-  const Key key = ReadPrivateKey(privatePem, result.error);
+  const Key key = ReadPrivateKey(privatePem, password, result.error);
   if (!key) return result;
   DigestContext context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
   std::size_t size = 0;

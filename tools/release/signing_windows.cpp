@@ -14,7 +14,7 @@ std::string GenerateSigningKeys(const std::filesystem::path&, const std::filesys
   return "keygen runs in the Linux build of tessaro-release (build/host)";
 }
 
-Signed SignData(const std::string&, const std::filesystem::path&) {
+Signed SignData(const std::string&, const std::filesystem::path&, const std::string*) {
   return {{}, "sign runs in the Linux build of tessaro-release (build/host)"};
 }
 
