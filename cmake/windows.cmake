@@ -58,16 +58,24 @@ foreach(layer win net system engine ui)
   tessaro_warnings(tessaro_${layer})
 endforeach()
 
-# tessaro_manifest_key(target pem): builds the PEM public key into target as its "MANIFESTKEY"
-# resource; the installer then uses only manifests signed with the matching private key.
-function(tessaro_manifest_key target pem)
-  file(READ ${pem} key)
-  if(NOT key MATCHES "^-----BEGIN PUBLIC KEY-----")
-    message(FATAL_ERROR "${pem} is not a PEM public key (tessaro-release keygen writes one)")
-  endif()
+# tessaro_manifest_key(target pem...): builds the PEM public keys into target as its
+# "MANIFESTKEY" resource; the installer then uses only manifests signed with one of their
+# private keys. Several keys are for a rotation: the old one and its successor.
+function(tessaro_manifest_key target)
+  set(joined ${CMAKE_BINARY_DIR}/manifest_key_${target}.pem)
+  set(keys "")
+  foreach(pem ${ARGN})
+    file(READ ${pem} key)
+    if(NOT key MATCHES "^-----BEGIN PUBLIC KEY-----")
+      message(FATAL_ERROR "${pem} is not a PEM public key (tessaro-release keygen writes one)")
+    endif()
+    string(APPEND keys "${key}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${pem})
+  endforeach()
+  file(WRITE ${joined} "${keys}")
   set(rc ${CMAKE_BINARY_DIR}/manifest_key_${target}.rc)
-  file(WRITE ${rc} "MANIFESTKEY RCDATA \"${pem}\"\n")
-  set_property(SOURCE ${rc} APPEND PROPERTY OBJECT_DEPENDS ${pem})
+  file(WRITE ${rc} "MANIFESTKEY RCDATA \"${joined}\"\n")
+  set_property(SOURCE ${rc} APPEND PROPERTY OBJECT_DEPENDS ${joined})
   target_sources(${target} PRIVATE ${rc})
 endfunction()
 
@@ -78,14 +86,18 @@ target_link_libraries(Uninstall PRIVATE tessaro_system)
 target_link_options(Uninstall PRIVATE -municode)
 tessaro_warnings(Uninstall)
 
-set(TESSARO_MANIFEST_PUBLIC_KEY "" CACHE FILEPATH
-    "PEM public key of the release signing key; empty: manifests are used unsigned")
+set(TESSARO_MANIFEST_PUBLIC_KEY "" CACHE STRING
+    "PEM public key(s) of the release signing key, separated by ';' while a key is rotated; empty: manifests are used unsigned")
 add_executable(TessaroInstaller WIN32 ui/main.cpp resources/installer.rc)
 target_link_libraries(TessaroInstaller PRIVATE tessaro_ui)
 tessaro_warnings(TessaroInstaller)
 if(TESSARO_MANIFEST_PUBLIC_KEY)
-  get_filename_component(key ${TESSARO_MANIFEST_PUBLIC_KEY} ABSOLUTE)
-  tessaro_manifest_key(TessaroInstaller ${key})
+  set(keys "")
+  foreach(pem ${TESSARO_MANIFEST_PUBLIC_KEY})
+    get_filename_component(key ${pem} ABSOLUTE)
+    list(APPEND keys ${key})
+  endforeach()
+  tessaro_manifest_key(TessaroInstaller ${keys})
 endif()
 
 # The release tool as a Windows console program (the installer's own digest and download).

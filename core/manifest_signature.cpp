@@ -145,4 +145,18 @@ Freshness ManifestFreshness(std::string_view manifest, const Date& todayUtc) {
                                                               : Freshness::Current;
 }
 
+std::vector<std::string_view> PemPublicKeys(std::string_view text) {
+  constexpr std::string_view kBegin = "-----BEGIN PUBLIC KEY-----";
+  constexpr std::string_view kEnd = "-----END PUBLIC KEY-----";
+  std::vector<std::string_view> keys;
+  for (std::size_t at = text.find(kBegin); at != std::string_view::npos;
+       at = text.find(kBegin, at)) {
+    const std::size_t end = text.find(kEnd, at + kBegin.size());
+    if (end == std::string_view::npos) break;
+    keys.push_back(text.substr(at, end + kEnd.size() - at));
+    at = end + kEnd.size();
+  }
+  return keys;
+}
+
 }  // namespace core

@@ -25,6 +25,10 @@ std::string FormatManifestSignature(const std::vector<unsigned char>& signature)
 // (lines may end "\r\n"; the last line break is optional).
 std::optional<std::vector<unsigned char>> ParseManifestSignature(std::string_view text);
 
+// The PEM public keys ("-----BEGIN PUBLIC KEY-----" to "-----END PUBLIC KEY-----") in text, in
+// order: a build carries several while a release key is rotated, and any one of them may sign.
+std::vector<std::string_view> PemPublicKeys(std::string_view text);
+
 // Standard base64 with padding; decoding refuses anything else (whitespace included).
 std::string EncodeBase64(const std::vector<unsigned char>& bytes);
 std::optional<std::vector<unsigned char>> DecodeBase64(std::string_view text);

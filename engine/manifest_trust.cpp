@@ -2,6 +2,8 @@
 
 #include "engine/manifest_trust.h"
 
+#include <algorithm>
+
 #include "core/manifest.h"
 #include "core/url_template.h"
 #include "core/version.h"
@@ -53,7 +55,11 @@ ManifestTrust CheckManifestTrust(std::string_view publicKeyPem, std::string_view
   if (signatureFile.empty()) return ManifestTrust::NoSignature;
   const auto signature = core::ParseManifestSignature(signatureFile);
   if (!signature) return ManifestTrust::MalformedSignature;
-  if (!net::VerifyRsaSha256(publicKeyPem, manifest, *signature)) {
+  // Any key the build carries may sign: while a release key is rotated it carries both.
+  const std::vector<std::string_view> keys = core::PemPublicKeys(publicKeyPem);
+  if (std::none_of(keys.begin(), keys.end(), [&](std::string_view key) {
+        return net::VerifyRsaSha256(key, manifest, *signature);
+      })) {
     return ManifestTrust::WrongSignature;
   }
   // The date is read only from verified bytes.

@@ -21,9 +21,10 @@ BUILD = os.environ["TESSARO_BUILD_DIR"]
 EXE = os.path.join(BUILD, "TessaroInstaller.exe")
 STUB = os.path.join(BUILD, "tests", "win", "fake_installer.exe")
 SIGNED_STUB = os.path.join(BUILD, "tests", "win", "fake_installer_signed.exe")
-# The installer built with the test release key, and that key's private half.
+# The installer built with the two test release keys, and their private halves.
 KEYED_EXE = os.path.join(BUILD, "tests", "win", "TessaroInstallerKeyed.exe")
 TEST_RELEASE_KEY = os.path.join(ROOT, "tests", "data", "keys", "release-test-private.pem")
+TEST_RELEASE_KEY_2 = os.path.join(ROOT, "tests", "data", "keys", "release-test-2-private.pem")
 RELEASE_TOOL = os.path.join(ROOT, "build", "host", "tessaro-release")
 UNINSTALLER = os.path.join(BUILD, "Uninstall.exe")
 WORK = os.path.join(BUILD, "e2e")
@@ -389,7 +390,8 @@ class SignedManifestTest(WindowTestCase):
             text = text.replace("{\n", '{\n"Expires": "%s",\n' % expires, 1)
         with open(manifest, "w", encoding="utf-8") as f:
             f.write(text)
-        key = other_key if row == "signed with another key" else TEST_RELEASE_KEY
+        key = {"signed with another key": other_key,
+               "signed with the successor key": TEST_RELEASE_KEY_2}.get(row, TEST_RELEASE_KEY)
         signature = subprocess.run([RELEASE_TOOL, "sign", manifest, "--key", key],
                                    capture_output=True, check=True).stdout
         if row == "one byte of the manifest changed":
@@ -414,7 +416,8 @@ class SignedManifestTest(WindowTestCase):
         refused = ["one byte of the manifest changed", "signed with another key",
                    "no signature on the server", "empty signature file", "expired",
                    "no Expires", "older than the installed version"]
-        for row in refused + ["signed and current"]:
+        # The build carries two keys, as while a release key is rotated: either one may sign.
+        for row in refused + ["signed and current", "signed with the successor key"]:
             with self.subTest(row):
                 shutil.rmtree(target, ignore_errors=True)
                 d.reg_delete(uninstall)

@@ -99,3 +99,28 @@ TEST(ManifestFreshnessTest, AllowsOneDayPastTheDate) {
 
 }  // namespace
 }  // namespace core
+
+namespace core {
+namespace {
+
+TEST(PemPublicKeysTest, EveryBlockInOrder) {
+  const std::string a = "-----BEGIN PUBLIC KEY-----\nAAAA\n-----END PUBLIC KEY-----";
+  const std::string b = "-----BEGIN PUBLIC KEY-----\r\nBBBB\r\n-----END PUBLIC KEY-----";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> keys;
+  } cases[] = {
+      {"one", a + "\n", {a}},
+      {"two, as a rotation carries them", a + "\n" + b + "\n", {a, b}},
+      {"none", "no key here", {}},
+      {"a block cut short", a + "\n-----BEGIN PUBLIC KEY-----\nCCCC\n", {a}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string_view> found = PemPublicKeys(c.text);
+    EXPECT_EQ(std::vector<std::string>(found.begin(), found.end()), c.keys) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace core
