@@ -288,6 +288,42 @@ class SigningTest(unittest.TestCase):
         self.assertEqual(code, 0, out)
         self.assertIn("key:         " + fingerprint, out)
 
+    def test_publish_lays_out_a_checked_signed_tree_and_names_what_an_update_drops(self):
+        import installer_driver
+        release = os.path.join(self.dir, "release")
+        first = os.path.join(self.dir, "upload-1")
+        code, out, err = tool("publish", release, "--version", "2.4.1", "--key", self.private,
+                              "--vsto", "[host][vision]/vstor_redist.exe", "--out", first)
+        self.assertEqual(code, 0, out + err)
+        self.assertIn("upload 2.4.1/ first, then install.json and install.json.sig together", out)
+        self.assertEqual(sorted(os.listdir(first)), ["2.4.1", "install.json", "install.json.sig"])
+        for path in PRODUCT_FILES:
+            self.assertTrue(os.path.exists(os.path.join(first, "2.4.1", path)), path)
+        # Served as it is, it is what the keyed installer wants: check --fetch finds nothing.
+        server = installer_driver.FileServer(first, port=0)
+        self.addCleanup(server.stop)
+        host = "http://127.0.0.1:%s/" % open(server.port_file).read()
+        manifest = os.path.join(first, "install.json")
+        code, out, _ = tool("check", manifest, "--key", self.public, "--fetch", "--host", host)
+        self.assertEqual(code, 0, out)
+        # The next release drops a file; publish says so, and never writes into a used folder.
+        os.remove(os.path.join(release, "x64", "lib", "a.dll"))
+        second = os.path.join(self.dir, "upload-2")
+        code, out, err = tool("publish", release, "--version", "2.4.2", "--key", self.private,
+                              "--vsto", "[host][vision]/vstor_redist.exe", "--out", second,
+                              "--previous", manifest)
+        self.assertEqual(code, 0, out + err)
+        self.assertIn("dropped since 2.4.1: x64\\lib\\a.dll", out)
+        for args, says in [
+                (["--out", second], "is not empty"),
+                (["--out", os.path.join(self.dir, "upload-3")], "no VSTO runtime")]:
+            with self.subTest(says):
+                code, out, err = tool("publish", release, "--version", "2.4.3", "--key",
+                                      self.private, *args)
+                self.assertEqual(code, 2, out + err)
+                self.assertIn(says, out + err)
+        self.assertFalse(os.path.exists(os.path.join(self.dir, "upload-3", "install.json")))
+
     def test_an_encrypted_key_signs_with_its_password_file_and_never_prompts(self):
         encrypted = os.path.join(self.dir, "encrypted.pem")
         subprocess.run(["openssl", "pkcs8", "-topk8", "-in", self.private, "-v2", "aes-256-cbc",

@@ -78,6 +78,11 @@ constexpr char kHelp[] =
     "      the signature a keyed installer wants beside install.json; an encrypted key opens\n"
     "      with the first line of the password file.\n"
     "  verify FILE SIG --key PUBLIC.pem\n"
+    "  publish DIR --version V --key PRIVATE.pem --out OUT [--expires DAYS (90)]\n"
+    "          [--previous MANIFEST-or-URL] [the options of make] [--password-file FILE]\n"
+    "      all of it at once: install.json made, signed, checked as the keyed installer will,\n"
+    "      laid out in the new folder OUT as the server serves it (install.json, its .sig,\n"
+    "      V/<files>); --previous lists what the previous release had that this one drops.\n"
     "\n"
     "Exit code: 0 clean, 1 warnings only, 2 errors or a command line not understood.\n"
     "\n"
@@ -86,7 +91,10 @@ constexpr char kHelp[] =
     "      --vsto-file vstor_redist.exe --expires 90 -o install.json\n"
     "  tessaro-release sign install.json --key release-private.pem -o install.json.sig\n"
     "  tessaro-release check install.json --key release-public.pem --files release/\n"
-    "  tessaro-release check install.json --key release-public.pem --fetch\n";
+    "  tessaro-release check install.json --key release-public.pem --fetch\n"
+    "  tessaro-release publish release/ --version 1.0.0.8 --key release-private.pem \\\n"
+    "      --vsto '[host][vision]/vstor_redist.exe' --out upload/ --previous "
+    "upload-1.0.0.7/install.json\n";
 
 // The commands: how many positional arguments, the options taking a value, the bare flags.
 struct Command {
@@ -105,6 +113,11 @@ const Command kCommands[] = {
     {"keygen", 2, {}, {}},
     {"sign", 1, {"--key", "--password-file", "-o"}, {}},
     {"verify", 2, {"--key"}, {}},
+    {"publish",
+     1,
+     {"--version", "--key", "--out", "--expires", "--previous", "--name", "--description", "--vsto",
+      "--vsto-file", "--cmd", "--password-file", "--url-template"},
+     {}},
 };
 
 int CommandLineError(const std::string& what) {
@@ -206,7 +219,8 @@ int Output(std::map<std::string, std::string>& options, const std::string& text)
   return 0;
 }
 
-int Make(const fs::path& dir, std::map<std::string, std::string>& options) {
+// install.json for the release folder dir into text; 0, or 2 after saying why not.
+int MakeText(const fs::path& dir, std::map<std::string, std::string>& options, std::string& text) {
   release::MakeOptions make;
   make.version = options["--version"];
   make.name = options.count("--name") ? options["--name"] : "Tessaro";
@@ -253,7 +267,14 @@ int Make(const fs::path& dir, std::map<std::string, std::string>& options) {
     std::cerr << "tessaro-release: refused: " << made.error << "\n";
     return 2;
   }
-  return Output(options, made.text);
+  text = made.text;
+  return 0;
+}
+
+int Make(const fs::path& dir, std::map<std::string, std::string>& options) {
+  std::string text;
+  const int code = MakeText(dir, options, text);
+  return code != 0 ? code : Output(options, text);
 }
 
 // What the server serves as install.json (and, for a keyed build, its .sig) against the local
@@ -390,6 +411,20 @@ int Keygen(const std::vector<std::string>& files) {
   return 0;
 }
 
+// The password of an encrypted key: the first line of --password-file, never the command line
+// (where other users see it). False after saying why it cannot be read.
+bool ReadPassword(std::map<std::string, std::string>& options,
+                  std::optional<std::string>& password) {
+  if (!options.count("--password-file")) return true;
+  password = ReadAll(release::PathFromArgument(options["--password-file"].c_str()));
+  if (!password) {
+    std::cerr << "tessaro-release: cannot read " << options["--password-file"] << "\n";
+    return false;
+  }
+  password = password->substr(0, password->find_first_of("\r\n"));
+  return true;
+}
+
 int Sign(const fs::path& file, std::map<std::string, std::string>& options) {
   const std::string key = options["--key"];
   const std::optional<std::string> text = ReadAll(file);
@@ -397,17 +432,8 @@ int Sign(const fs::path& file, std::map<std::string, std::string>& options) {
     std::cerr << "tessaro-release: cannot read " << file.string() << "\n";
     return 2;
   }
-  // The password of an encrypted key: the first line of a file, never the command line
-  // (where other users see it).
   std::optional<std::string> password;
-  if (options.count("--password-file")) {
-    password = ReadAll(release::PathFromArgument(options["--password-file"].c_str()));
-    if (!password) {
-      std::cerr << "tessaro-release: cannot read " << options["--password-file"] << "\n";
-      return 2;
-    }
-    password = password->substr(0, password->find_first_of("\r\n"));
-  }
+  if (!ReadPassword(options, password)) return 2;
   const release::Signed made = release::SignData(*text, release::PathFromArgument(key.c_str()),
                                                  password ? &*password : nullptr);
   if (!made.error.empty()) {
@@ -415,6 +441,112 @@ int Sign(const fs::path& file, std::map<std::string, std::string>& options) {
     return 2;
   }
   return Output(options, core::FormatManifestSignature(made.signature));
+}
+
+// The paths a manifest lists, "\\" separators, for what a release drops.
+std::set<std::string> ListedPaths(const std::string& manifest) {
+  std::set<std::string> paths;
+  for (const core::FileEntry& entry :
+       core::ParseFileList(manifest, core::ManifestValue(manifest, "Vison"))) {
+    paths.insert(entry.path);
+  }
+  return paths;
+}
+
+// From a release folder to a tree ready to upload: install.json made, signed, checked as the
+// keyed installer will check it, and laid out as the server serves it (install.json and its
+// .sig at the top, the files under <version>/). With --previous (a manifest file or URL), the
+// paths the previous release listed that this one drops.
+int Publish(const fs::path& dir, std::map<std::string, std::string>& options) {
+  if (!options.count("--key") || !options.count("--out")) {
+    return CommandLineError("publish needs --key PRIVATE.pem and --out DIR");
+  }
+  if (options.count("--url-template")) {
+    return CommandLineError(
+        "publish lays files out as the default URL template wants them; use "
+        "make for another template");
+  }
+  if (!options.count("--expires")) options["--expires"] = "90";
+  const fs::path out = release::PathFromArgument(options["--out"].c_str());
+  std::error_code error;
+  if (fs::exists(out, error) && !fs::is_empty(out, error)) {
+    return CommandLineError(out.string() + " is not empty: publish writes a new tree only");
+  }
+  std::string text;
+  if (const int code = MakeText(dir, options, text); code != 0) return code;
+  std::optional<std::string> password;
+  if (!ReadPassword(options, password)) return 2;
+  const release::Signed made = release::SignData(
+      text, release::PathFromArgument(options["--key"].c_str()), password ? &*password : nullptr);
+  if (!made.error.empty()) {
+    std::cerr << "tessaro-release: " << made.error << "\n";
+    return 2;
+  }
+  // Checked as the keyed installer will check it, with the public half of the signing key.
+  const fs::path publicPem =
+      fs::temp_directory_path() / ("tessaro-publish-" + std::to_string(TodayDays()) + "-" +
+                                   std::to_string(text.size()) + ".pem");
+  release::CheckOptions check;
+  check.today = core::DateFromDays(TodayDays());
+  check.signedRelease = true;
+  release::Report report = release::CheckManifest(text, check);
+  for (const std::string& problem : release::StrictJsonProblems(text)) {
+    report.errors.push_back(problem);
+  }
+  const std::string problem = WriteAtomically(publicPem, made.publicPem)
+                                  ? release::VerifyData(text, made.signature, publicPem)
+                                  : "cannot write " + publicPem.string();
+  fs::remove(publicPem, error);
+  if (!problem.empty()) report.errors.push_back("signature: " + problem);
+  for (const std::string& warning : report.warnings) std::cout << "warning: " << warning << "\n";
+  for (const std::string& error : report.errors) std::cout << "error: " << error << "\n";
+  if (!report.errors.empty()) {
+    std::cerr << "tessaro-release: not published: the errors above\n";
+    return 2;
+  }
+
+  const fs::path files = out / options["--version"];
+  fs::create_directories(files, error);
+  if (!error) fs::copy(dir, files, fs::copy_options::recursive, error);
+  if (error || !WriteAtomically(out / "install.json", text) ||
+      !WriteAtomically(out / core::kSignatureFileName,
+                       core::FormatManifestSignature(made.signature))) {
+    std::cerr << "tessaro-release: cannot write " << out.string() << "\n";
+    return 2;
+  }
+  fs::remove(files / "install.json", error);  // a manifest copy in the folder is not a file
+
+  if (options.count("--previous")) {
+    const std::string& previous = options["--previous"];
+    std::optional<std::string> before;
+    if (previous.rfind("http://", 0) == 0 || previous.rfind("https://", 0) == 0) {
+      const release::Fetched fetched = release::FetchSha256(previous, true);
+      if (fetched.error.empty()) before = fetched.body;
+    } else {
+      before = ReadAll(release::PathFromArgument(previous.c_str()));
+    }
+    if (!before) {
+      std::cerr << "tessaro-release: cannot read the previous manifest " << previous << "\n";
+      return 2;
+    }
+    const std::set<std::string> now = ListedPaths(text);
+    std::size_t dropped = 0;
+    for (const std::string& path : ListedPaths(*before)) {
+      if (now.count(path)) continue;
+      std::cout << "dropped since " << core::ManifestValue(*before, "Vison") << ": " << path
+                << "\n";
+      ++dropped;
+    }
+    if (dropped > 0) {
+      std::cout << dropped << " file(s) dropped: an update leaves them on users' machines; "
+                << "Uninstall.exe removes them\n";
+    }
+  }
+  std::cout << "published " << options["--version"] << " (" << report.entries.size()
+            << " files) in " << out.string() << "\n"
+            << "upload " << files.filename().string()
+            << "/ first, then install.json and install.json.sig together\n";
+  return report.warnings.empty() ? 0 : 1;
 }
 
 int Verify(const fs::path& file, const fs::path& signature, const std::string& key) {
@@ -440,7 +572,9 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
-  if (argc < 2) return CommandLineError("a command is needed: make, check, keygen, sign, verify");
+  if (argc < 2) {
+    return CommandLineError("a command is needed: make, check, keygen, sign, verify, publish");
+  }
   const std::string name = argv[1];
   const Command* command = nullptr;
   for (const Command& known : kCommands) {
@@ -458,6 +592,9 @@ int main(int argc, char** argv) {
   if (name == "check") return Check(release::PathFromArgument(positional[0].c_str()), options);
   if (name == "keygen") return Keygen(positional);
   if (name == "sign") return Sign(release::PathFromArgument(positional[0].c_str()), options);
+  if (name == "publish") {
+    return Publish(release::PathFromArgument(positional[0].c_str()), options);
+  }
   return Verify(release::PathFromArgument(positional[0].c_str()),
                 release::PathFromArgument(positional[1].c_str()), options["--key"]);
 }

@@ -34,6 +34,7 @@ std::string GenerateSigningKeys(const std::filesystem::path& privatePem,
 // An encrypted key opens with password (null: none given; never asked for on a terminal).
 struct Signed {
   std::vector<unsigned char> signature;
+  std::string publicPem;  // the public half of the key, PEM
   std::string error;
 };
 Signed SignData(const std::string& data, const std::filesystem::path& privatePem,

@@ -139,6 +139,12 @@ Signed SignData(const std::string& data, const std::filesystem::path& privatePem
     return result;
   }
   result.signature.resize(size);
+  std::unique_ptr<BIO, decltype(&BIO_free)> pem(BIO_new(BIO_s_mem()), BIO_free);
+  char* bytes = nullptr;
+  if (pem && PEM_write_bio_PUBKEY(pem.get(), key.get()) == 1) {
+    const long length = BIO_get_mem_data(pem.get(), &bytes);
+    if (length > 0) result.publicPem.assign(bytes, static_cast<std::size_t>(length));
+  }
   return result;
 }
 

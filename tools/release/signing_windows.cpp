@@ -15,7 +15,9 @@ std::string GenerateSigningKeys(const std::filesystem::path&, const std::filesys
 }
 
 Signed SignData(const std::string&, const std::filesystem::path&, const std::string*) {
-  return {{}, "sign runs in the Linux build of tessaro-release (build/host)"};
+  return {.signature = {},
+          .publicPem = {},
+          .error = "sign runs in the Linux build of tessaro-release (build/host)"};
 }
 
 std::string VerifyData(const std::string& data, const std::vector<unsigned char>& signature,
