@@ -21,6 +21,10 @@ void ReplaceAll(std::string& text, std::string_view token,
 
 std::string_view FileServerBaseUrl() { return TESSARO_FILE_SERVER_URL; }
 
+std::string_view BuildInfo() {
+  return "TessaroBuildInfo:server=" TESSARO_FILE_SERVER_URL ";website=" TESSARO_WEBSITE_URL ";";
+}
+
 std::string ExpandUrlTemplate(std::string_view urlTemplate, std::string_view version) {
   return ExpandUrlTemplate(urlTemplate, version, FileServerBaseUrl());
 }

@@ -4,6 +4,7 @@
 
 #include "core/switches.h"
 #include "core/texts.h"
+#include "core/url_template.h"
 #include "engine/installer_state.h"
 #include "engine/message_box.h"
 #include "engine/run_log.h"
@@ -59,7 +60,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
   win::EnableRedirectionGuard();  // older Windows and Wine go on without it
   const core::Switches switches = core::ParseSwitches(GetCommandLineW());
   if (switches.log) engine::OpenRunLog(*switches.log);
-  engine::LogLine(core::text::kLogStart, win::WideToUtf8(GetCommandLineW()));
+  engine::LogLine(core::text::kLogStart,
+                  win::WideToUtf8(GetCommandLineW()) + " (" + std::string(core::BuildInfo()) + ")");
   const int code = RunWith(switches, instance, showCommand);
   engine::LogLine(core::text::kLogExitCode, std::to_string(code));
   // An install worker may still be running: end the process here, so the C runtime's exit

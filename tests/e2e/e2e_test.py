@@ -455,6 +455,60 @@ class SignedManifestTest(WindowTestCase):
                 self.doCleanups()
 
 
+class PublishTest(WindowTestCase):
+    """A release manager's whole cycle with `tessaro-release publish`: its tree served as it is
+    and installed by the keyed installer, then an update that drops a file, then an uninstall
+    that removes that file too."""
+
+    def forget_product(self, target):
+        UninstallTest.forget_product(self, target)
+
+    def publish(self, source, version, out, *extra):
+        done = subprocess.run([RELEASE_TOOL, "publish", source, "--version", version, "--key",
+                               TEST_RELEASE_KEY, "--vsto", "[host][vision]/vstor_redist.exe",
+                               "--out", out, *extra], capture_output=True, text=True)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        return done.stdout
+
+    def install(self, tree):
+        self.server = d.FileServer(tree)
+        self.addCleanup(self.server.stop)
+        app = d.Installer(KEYED_EXE)
+        self.addCleanup(app.kill)
+        self.wait_enabled(app)
+        app.click(240, 195)
+        d.answer_box("安装成功", timeout=120)
+        app.kill()
+        self.server.stop()
+
+    def test_published_release_and_update_install_and_uninstall(self):
+        d.set_runtimes_present()
+        target = d.install_dir_unix()
+        self.forget_product(target)
+        make_product()
+        source = os.path.join(WORK, "publish-source")
+        shutil.rmtree(source, ignore_errors=True)
+        shutil.copytree(os.path.join(WORK, "served", "1.0.0.6"), source)
+        first, second = os.path.join(WORK, "publish-1"), os.path.join(WORK, "publish-2")
+        for tree in (first, second):
+            shutil.rmtree(tree, ignore_errors=True)
+        self.publish(source, "1.0.0.6", first)
+        self.install(first)
+        self.assertTrue(os.path.exists(os.path.join(target, "docs", "说明书.txt")))
+        os.remove(os.path.join(source, "docs", "说明书.txt"))
+        out = self.publish(source, "1.0.0.7", second, "--previous",
+                           os.path.join(first, "install.json"))
+        self.assertIn("dropped since 1.0.0.6: docs\\说明书.txt", out)
+        self.install(second)
+        self.assertIn("1.0.0.7", d.wine("reg", "query", UNINSTALL_KEY, "/v", "DisplayVersion"))
+        self.assertTrue(os.path.exists(os.path.join(target, "docs", "说明书.txt")),
+                        "an update leaves a dropped file")
+        done = UninstallTest.uninstall(self, "/S")
+        self.assertEqual(done.wait(60), 0)
+        time.sleep(4)
+        self.assertEqual(product_traces(target), [])
+
+
 def tree_bytes(top):
     """Every folder and file below top with its bytes: what must not change outside."""
     found = {}
@@ -635,6 +689,11 @@ class ReleaseScriptTest(WindowTestCase):
             os.path.join(certs, "ca.crl.pem"))
         self.assertEqual(code, 0, err)
         self.assertIn("signed without --timestamp", err)
+        inspected = subprocess.run([RELEASE_TOOL, "inspect", os.path.join(out, "TessaroInstaller.exe")],
+                                   capture_output=True, text=True)
+        self.assertEqual(inspected.returncode, 0, inspected.stderr)
+        self.assertIn("file server: http://127.0.0.1:47801/\n", inspected.stdout)
+        self.assertEqual(inspected.stdout.count("manifest key SHA-256 fingerprint: "), 1)
         for name in ("TessaroInstaller.exe", "Uninstall.exe"):
             built = os.path.join(out, name)
             data = open(built, "rb").read()

@@ -6,6 +6,7 @@ import datetime
 import hashlib
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -343,6 +344,27 @@ class SigningTest(unittest.TestCase):
                 self.assertIn(says, done.stderr)
                 self.assertEqual(os.path.exists(signature), code == 0)
         self.assertEqual(tool("verify", self.manifest, signature, "--key", self.public)[0], 0)
+
+    def test_inspect_names_what_a_built_installer_talks_to_and_its_keys(self):
+        with open(self.public, "rb") as f:
+            pem = f.read()
+        der = base64.b64decode(b"".join(l for l in pem.splitlines() if not l.startswith(b"-----")))
+        for name, keys, expected in [("keyed", pem, [hashlib.sha256(der).hexdigest()]),
+                                     ("unkeyed", b"", [])]:
+            with self.subTest(name):
+                # The code's own PEM header and footer texts are no key.
+                exe = self.write(name + ".exe", b"MZ\0\0-----BEGIN PUBLIC KEY-----\0\0"
+                                 b"-----END PUBLIC KEY-----\0" + os.urandom(64) +
+                                 b"TessaroBuildInfo:server=https://dl.example/t/;"
+                                 b"website=https://example.cn;\0" + os.urandom(64) + keys)
+                code, out, err = tool("inspect", exe)
+                self.assertEqual(code, 0, err)
+                self.assertIn("file server: https://dl.example/t/\nwebsite:     https://example.cn",
+                              out)
+                self.assertEqual(re.findall(r"fingerprint: ([0-9a-f]{64})", out), expected)
+        code, _, err = tool("inspect", self.manifest)
+        self.assertEqual(code, 2)
+        self.assertIn("no Tessaro installer", err)
 
     def test_keygen_keeps_the_private_key_to_its_owner_and_never_replaces(self):
         self.assertEqual(os.stat(self.private).st_mode & 0o777, 0o600)

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/manifest_signature.h"
+#include "core/url_template.h"
 #include "tools/release/platform.h"
 #include "tools/release/release_manifest.h"
 #include "tools/release/strict_json.h"
@@ -46,19 +47,23 @@ std::optional<std::string> ReadAll(const fs::path& file) {
 // The SHA-256 of the DER bytes of a PEM public key (what "openssl pkey -pubin -outform DER |
 // sha256sum" prints): a short name to tell keys apart, as keygen and check show it. Empty when
 // the file holds no PEM public key.
-std::string PublicKeyFingerprint(const fs::path& pem) {
-  const std::optional<std::string> text = ReadAll(pem);
-  const std::string begin = "-----BEGIN PUBLIC KEY-----";
-  const std::string end = "-----END PUBLIC KEY-----";
-  if (!text || text->rfind(begin, 0) != 0) return {};
-  const std::size_t stop = text->find(end);
-  if (stop == std::string::npos) return {};
+std::string PemFingerprint(std::string_view pem) {
+  const std::string_view begin = "-----BEGIN PUBLIC KEY-----";
+  const std::string_view end = "-----END PUBLIC KEY-----";
+  if (pem.substr(0, begin.size()) != begin) return {};
+  const std::size_t stop = pem.find(end);
+  if (stop == std::string_view::npos) return {};
   std::string body;
   for (std::size_t i = begin.size(); i < stop; ++i) {
-    if (!std::isspace(static_cast<unsigned char>((*text)[i]))) body += (*text)[i];
+    if (!std::isspace(static_cast<unsigned char>(pem[i]))) body += pem[i];
   }
   const auto der = core::DecodeBase64(body);
   return der ? release::Sha256Hex(std::string(der->begin(), der->end())) : std::string();
+}
+
+std::string PublicKeyFingerprint(const fs::path& pem) {
+  const std::optional<std::string> text = ReadAll(pem);
+  return text ? PemFingerprint(*text) : std::string();
 }
 
 constexpr char kHelp[] =
@@ -78,6 +83,9 @@ constexpr char kHelp[] =
     "      the signature a keyed installer wants beside install.json; an encrypted key opens\n"
     "      with the first line of the password file.\n"
     "  verify FILE SIG --key PUBLIC.pem\n"
+    "  inspect EXE\n"
+    "      the file server and website a built installer talks to, and the SHA-256\n"
+    "      fingerprints of the manifest keys it carries.\n"
     "  publish DIR --version V --key PRIVATE.pem --out OUT [--expires DAYS (90)]\n"
     "          [--previous MANIFEST-or-URL] [the options of make] [--password-file FILE]\n"
     "      all of it at once: install.json made, signed, checked as the keyed installer will,\n"
@@ -113,6 +121,7 @@ const Command kCommands[] = {
     {"keygen", 2, {}, {}},
     {"sign", 1, {"--key", "--password-file", "-o"}, {}},
     {"verify", 2, {"--key"}, {}},
+    {"inspect", 1, {}, {}},
     {"publish",
      1,
      {"--version", "--key", "--out", "--expires", "--previous", "--name", "--description", "--vsto",
@@ -549,6 +558,43 @@ int Publish(const fs::path& dir, std::map<std::string, std::string>& options) {
   return report.warnings.empty() ? 0 : 1;
 }
 
+// What a built installer talks to and which manifest keys it carries: its build information
+// and the fingerprints of the PEM public keys in its resources (found in its bytes).
+int Inspect(const fs::path& exe) {
+  const std::optional<std::string> bytes = ReadAll(exe);
+  if (!bytes) {
+    std::cerr << "tessaro-release: cannot read " << exe.string() << "\n";
+    return 2;
+  }
+  const std::size_t at = bytes->find(core::kBuildInfoMarker);
+  if (at == std::string::npos) {
+    std::cerr << "tessaro-release: " << exe.string()
+              << " is no Tessaro installer of this release (no build information in it)\n";
+    return 2;
+  }
+  const std::size_t start = at + std::string_view(core::kBuildInfoMarker).size();
+  const std::string info = bytes->substr(start, bytes->find('\0', start) - start);
+  const auto field = [&info](const std::string& name) {
+    const std::size_t from = info.find(name + "=");
+    if (from == std::string::npos) return std::string();
+    const std::size_t value = from + name.size() + 1;
+    return info.substr(value, info.find(';', value) - value);
+  };
+  std::cout << "file server: " << field("server") << "\n"
+            << "website:     " << field("website") << "\n";
+  // Only whole keys: the program's own code holds the PEM header and footer as texts too.
+  std::vector<std::string> fingerprints;
+  for (const std::string_view key : core::PemPublicKeys(*bytes)) {
+    const std::string fingerprint = PemFingerprint(key);
+    if (!fingerprint.empty()) fingerprints.push_back(fingerprint);
+  }
+  if (fingerprints.empty()) std::cout << "manifest keys: none (manifests are used unsigned)\n";
+  for (const std::string& fingerprint : fingerprints) {
+    std::cout << "manifest key SHA-256 fingerprint: " << fingerprint << "\n";
+  }
+  return 0;
+}
+
 int Verify(const fs::path& file, const fs::path& signature, const std::string& key) {
   const std::optional<std::string> text = ReadAll(file);
   const std::optional<std::string> sig = ReadAll(signature);
@@ -573,7 +619,8 @@ int main(int argc, char** argv) {
     }
   }
   if (argc < 2) {
-    return CommandLineError("a command is needed: make, check, keygen, sign, verify, publish");
+    return CommandLineError(
+        "a command is needed: make, check, keygen, sign, verify, inspect, publish");
   }
   const std::string name = argv[1];
   const Command* command = nullptr;
@@ -592,6 +639,7 @@ int main(int argc, char** argv) {
   if (name == "check") return Check(release::PathFromArgument(positional[0].c_str()), options);
   if (name == "keygen") return Keygen(positional);
   if (name == "sign") return Sign(release::PathFromArgument(positional[0].c_str()), options);
+  if (name == "inspect") return Inspect(release::PathFromArgument(positional[0].c_str()));
   if (name == "publish") {
     return Publish(release::PathFromArgument(positional[0].c_str()), options);
   }
