@@ -60,21 +60,21 @@ inline constexpr wchar_t kBrowseTitle[] = L"选择安装目录";
 inline constexpr char kUsageCaption[] = "Tessaro 安装程序";
 inline constexpr char kUsage[] =
     "用法：TessaroInstaller.exe [/S] [/CLOSEAPPS] [/LOG=<日志文件>] [/D=<目录>]\n\n"
-    "/S\t静默安装：不显示窗口和提示框\n"
-    "/CLOSEAPPS\t与 /S 一起使用：关闭正在运行的 Office 和 WPS\n"
-    "/LOG=<文件>\t将安装过程写入 UTF-8 日志文件\n"
-    "/D=<目录>\t安装到 <目录>\\VERezazi2025\\（放在最后，路径不能包含空格）\n"
-    "/?\t显示此说明\n\n"
+    "/S — 静默安装：不显示窗口和提示框\n"
+    "/CLOSEAPPS — 与 /S 一起使用：关闭正在运行的 Office 和 WPS\n"
+    "/LOG=<文件> — 将安装过程写入 UTF-8 日志文件\n"
+    "/D=<目录> — 安装到 <目录>\\VERezazi2025\\（放在最后，路径不能包含空格）\n"
+    "/? — 显示此说明\n\n"
     "退出代码：\n"
-    "0\t安装成功\n"
-    "1\t安装完成，但有警告\n"
-    "2\t未安装：无法获取安装信息，或安装信息被拒绝\n"
-    "3\t未安装：Office 或 WPS 正在运行\n"
-    "4\t未安装：安装目录不可用\n"
-    "5\t未安装：下载中止，未做任何更改\n"
-    "87\t未安装：命令行参数无法识别\n"
-    "1618\t未安装：另一个安装程序正在运行\n"
-    "3010\t安装成功，需要重新启动计算机";
+    "0 — 安装成功\n"
+    "1 — 安装完成，但有警告\n"
+    "2 — 未安装：无法获取安装信息，或安装信息被拒绝\n"
+    "3 — 未安装：Office 或 WPS 正在运行\n"
+    "4 — 未安装：安装目录不可用\n"
+    "5 — 未安装：下载中止，未做任何更改\n"
+    "87 — 未安装：命令行参数无法识别\n"
+    "1618 — 未安装：另一个安装程序正在运行\n"
+    "3010 — 安装成功，需要重新启动计算机";
 inline constexpr char kAlreadyRunning[] = "Tessaro 安装程序已在运行，请等待它完成。";
 inline constexpr char kUnknownSwitch[] = "无法识别的命令行参数：";
 inline constexpr char kLogStatus[] = "[状态] ";
