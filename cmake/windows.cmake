@@ -41,7 +41,8 @@ target_link_libraries(tessaro_system PUBLIC tessaro_win shlwapi ole32 oleaut32 u
 
 # engine: the installer's state, the start-up fetch and the install run.
 add_library(tessaro_engine STATIC engine/installer_state.cpp engine/message_box.cpp
-            engine/startup_fetch.cpp engine/install_worker.cpp engine/integration.cpp
+            engine/startup_fetch.cpp engine/install_worker.cpp engine/download_phase.cpp
+            engine/integration.cpp
             engine/prerequisites.cpp engine/manifest_trust.cpp engine/run_log.cpp
             engine/unattended.cpp engine/install_dir.cpp)
 target_link_libraries(tessaro_engine PUBLIC tessaro_net tessaro_system)

@@ -19,7 +19,7 @@ DWORD WINAPI InstallWorker(LPVOID);
 // `runWarned` and `restartRequested`. An unattended run calls it directly.
 void InstallRun();
 
-// Index of the tip shown last (-1 before the first); kept across runs.
+// Index of the tip shown last (-1 before the first); kept across runs (engine/download_phase.cpp).
 extern int lastTipIndex;
 
 // What the second half of a run needs from the first.
@@ -33,6 +33,10 @@ struct RunValues {
   bool keyed = false;                  // a build with a manifest key: all or nothing
   std::wstring installDir;             // ends with "\"
   std::vector<core::FileEntry> files;  // the accepted entries; their hashes say which bytes may run
+
+  std::wstring TargetOf(const core::FileEntry& entry) const;
+  // Where entry is downloaded to before it replaces its target.
+  std::wstring StagedPathOf(const core::FileEntry& entry) const;
 };
 
 // Integration steps and completion (registration to the final message box).

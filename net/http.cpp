@@ -73,14 +73,44 @@ void SetTimeouts(HINTERNET handle, DWORD ms) {
   }
 }
 
+// Connections the process may hold to one server: the parallel downloads plus a fetch beside
+// them. Windows allows only 2 (HTTP/1.1) or 4 (HTTP/1.0) by default and queues the rest, which
+// would leave most of the downloads waiting; Wine has no limit.
+constexpr DWORD kConnectionsPerServer = 10;
+
+void AllowParallelConnections() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (DWORD option :
+         {INTERNET_OPTION_MAX_CONNS_PER_SERVER, INTERNET_OPTION_MAX_CONNS_PER_1_0_SERVER}) {
+      DWORD connections = kConnectionsPerServer;
+      if (!InternetSetOptionW(nullptr, option, &connections, sizeof connections)) {
+        win::TraceFailure(L"InternetSetOptionW", L"connections per server", GetLastError());
+      }
+    }
+  });
+}
+
 win::InternetHandle OpenRoot(const char* userAgent, DWORD timeoutMs) {
   // WinINet is delay-loaded: without it every transfer fails like a network error, before the
   // first call would make the delay-load helper raise an exception.
   if (win::LoadSystemDll(L"wininet.dll") == nullptr) return {};
+  AllowParallelConnections();  // before the first connection: it holds for later ones only
   win::InternetHandle root(InternetOpenW(win::Utf8ToWide(userAgent).c_str(),
                                          INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
-  if (root) SetTimeouts(root.get(), timeoutMs);
+  if (!root) return root;
+  SetTimeouts(root.get(), timeoutMs);
+  // HTTP/2 where the server offers it (https only; the protocol is chosen in the TLS
+  // handshake): many files over one connection. Older Windows and Wine refuse the option, and
+  // then HTTP/1.1 is used as before.
+  DWORD protocols = HTTP_PROTOCOL_FLAG_HTTP2;
+  static_cast<void>(InternetSetOptionW(root.get(), INTERNET_OPTION_ENABLE_HTTP_PROTOCOL, &protocols,
+                                       sizeof protocols));
   return root;
+}
+
+bool Cancelled(const TransferOptions& options) {
+  return options.cancel != nullptr && options.cancel->load();
 }
 
 void TraceNote(const wchar_t* what, const std::string& url) {
@@ -246,7 +276,16 @@ bool IsChunked(HINTERNET request) {
   return std::wcsstr(text, L"chunked") != nullptr;
 }
 
-enum class BodyEnd { Whole, ReadFailed, Refused, Stalled, OverLimit, CutShort, Unframed };
+enum class BodyEnd {
+  Whole,
+  ReadFailed,
+  Refused,
+  Stalled,
+  OverLimit,
+  CutShort,
+  Unframed,
+  Cancelled
+};
 
 const wchar_t* Describe(BodyEnd end) {
   switch (end) {
@@ -262,6 +301,8 @@ const wchar_t* Describe(BodyEnd end) {
       return L"body shorter than its Content-Length";
     case BodyEnd::Unframed:
       return L"body with neither Content-Length nor chunked encoding";
+    case BodyEnd::Cancelled:
+      return L"transfer broken off";
     case BodyEnd::Whole:
       break;
   }
@@ -297,6 +338,7 @@ BodyEnd ReadBody(HINTERNET request, char* buffer, DWORD bufferSize, const Transf
     if (maxBytes != 0 && total > maxBytes) return BodyEnd::OverLimit;
     if (!sink(buffer, read)) return BodyEnd::Refused;
     if (options.onProgress) options.onProgress(total, declared > 0 ? declared : 0);
+    if (Cancelled(options)) return BodyEnd::Cancelled;
     const ULONGLONG now = Now();
     if (options.deadline != 0 && now >= options.deadline) return BodyEnd::Stalled;
     if (now - windowStart >= windowMs) {
@@ -309,10 +351,15 @@ BodyEnd ReadBody(HINTERNET request, char* buffer, DWORD bufferSize, const Transf
   return BodyEnd::Whole;
 }
 
-// Waits pauseMs, or what is left of the deadline. False when no time is left for an attempt.
+// Waits pauseMs, or what is left of the deadline. False when no time is left for an attempt,
+// or when the transfer was cancelled meanwhile.
 bool PauseBeforeNextAttempt(const TransferOptions& options, DWORD pauseMs) {
-  Sleep(Remaining(options.deadline, pauseMs));
-  return options.deadline == 0 || Now() < options.deadline;
+  const ULONGLONG end = Now() + Remaining(options.deadline, pauseMs);
+  // In short steps, so that a cancel is seen soon.
+  for (ULONGLONG now = Now(); now < end && !Cancelled(options); now = Now()) {
+    Sleep(static_cast<DWORD>(std::min<ULONGLONG>(end - now, 50)));
+  }
+  return !Cancelled(options) && (options.deadline == 0 || Now() < options.deadline);
 }
 
 }  // namespace
@@ -344,7 +391,7 @@ std::string HttpGetToMemory(const std::string& url, const TransferOptions& optio
   const std::uint64_t maxBytes =
       options.maxBytes != 0 ? std::min(options.maxBytes, kMaxManifestBytes) : kMaxManifestBytes;
   char buffer[kMemoryBufferSize];
-  for (int attempt = 0; attempt < kAttempts && root; ++attempt) {
+  for (int attempt = 0; attempt < kAttempts && root && !Cancelled(options); ++attempt) {
     const DWORD timeoutMs = Remaining(options.deadline, t.memoryTimeoutMs);
     if (timeoutMs == 0) break;
     Response response;
@@ -359,7 +406,10 @@ std::string HttpGetToMemory(const std::string& url, const TransferOptions& optio
                      return true;
                    });
       if (end == BodyEnd::Whole && !body.empty()) return body;
-      if (end == BodyEnd::OverLimit) Abandon(response, root, kMemoryUserAgent, t.memoryTimeoutMs);
+      if (end == BodyEnd::OverLimit || end == BodyEnd::Cancelled) {
+        Abandon(response, root, kMemoryUserAgent, t.memoryTimeoutMs);
+      }
+      if (end == BodyEnd::Cancelled) break;
       if (end == BodyEnd::Whole) {
         TraceNote(L"empty body", url);
       } else if (end == BodyEnd::ReadFailed) {
@@ -378,7 +428,7 @@ bool HttpDownloadToFile(const std::string& url, const std::wstring& path, std::s
   const TransferTiming t = CurrentTiming();
   win::InternetHandle root = OpenRoot(kDownloadUserAgent, t.downloadTimeoutMs);
   if (!root) return false;
-  for (int attempt = 0; attempt < kAttempts && root; ++attempt) {
+  for (int attempt = 0; attempt < kAttempts && root && !Cancelled(options); ++attempt) {
     const DWORD timeoutMs = Remaining(options.deadline, t.downloadTimeoutMs);
     if (timeoutMs == 0) break;
     Response response;
@@ -408,11 +458,14 @@ bool HttpDownloadToFile(const std::string& url, const std::wstring& path, std::s
       if (end == BodyEnd::Whole && digest) *sha256 = digest->Finish();
     }
     if (end == BodyEnd::Whole) return true;
-    if (end == BodyEnd::OverLimit) {
+    // Closing a request whose body still flows would read the rest of it first.
+    if (end == BodyEnd::OverLimit || end == BodyEnd::Cancelled) {
       Abandon(response, root, kDownloadUserAgent, t.downloadTimeoutMs);
     }
     const std::wstring subject = win::Utf8ToWide(url) + L" -> " + path;
-    if (end == BodyEnd::ReadFailed || end == BodyEnd::Refused) {
+    if (end == BodyEnd::Cancelled) {
+      // not a fault of the server's: nothing to trace
+    } else if (end == BodyEnd::ReadFailed || end == BodyEnd::Refused) {
       win::TraceFailure(Describe(end), subject, GetLastError());
     } else {
       win::TraceProblem(Describe(end), subject);

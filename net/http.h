@@ -4,8 +4,10 @@
 // and an attempt fails when fewer than 1 KiB arrived within the progress window (a server that
 // trickles a byte now and then beats any per-read timeout). A body counts only when it is whole:
 // its Content-Length reached, or a chunked body's end seen; one without either is refused before
-// it is read. At most 5 redirects are followed, and never from https to http.
+// it is read. At most 5 redirects are followed, and never from https to http. Transfers may run
+// on several threads at once: the process allows several connections to one server.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -39,6 +41,9 @@ struct TransferOptions {
   // resolve the path again (a held folder) makes it by handle. A failed attempt deletes it
   // through that handle.
   std::function<win::FileHandle()> createTarget;
+  // When set (by another thread), the transfer breaks off at its next read or pause and makes
+  // no further attempt: it fails.
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 // Body of the resource, or empty after three failed attempts. An attempt fails on a connection

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace core {
 namespace {
 
@@ -27,6 +30,41 @@ TEST(DownloadProgressTest, FileBoundariesAndBytesWithinAFile) {
   for (const Row& r : rows) {
     EXPECT_EQ(DownloadProgress(r.finished, r.received, r.declared, r.downloads), r.percent)
         << r.name;
+  }
+}
+
+// With several files in flight their received parts add up; the bar never passes 75.
+TEST(DownloadProgressTest, SharesOfFilesInFlight) {
+  struct Row {
+    const char* name;
+    std::size_t finished;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> inFlight;  // received, declared
+    std::size_t downloads;
+    int percent;
+  } rows[] = {
+      {"TwoHalvesMakeOneFile", 1, {{50, 100}, {7, 14}}, 3, 66},
+      {"AThirdOfAFileAsIntegerDivision", 0, {{1, 3}}, 1, 58},
+      {"NoLengthCountsNothing", 2, {{900, 0}}, 4, 62},
+      {"LargeFiles", 0, {{3ull << 30, 4ull << 30}, {1ull << 30, 4ull << 30}}, 2, 62},
+      {"MoreThanEverythingStopsAt75", 3, {{10, 10}}, 3, 75},
+  };
+  for (const Row& r : rows) {
+    std::uint64_t shares = 0;
+    for (const auto& [received, declared] : r.inFlight) shares += ReceivedShare(received, declared);
+    EXPECT_EQ(DownloadProgressOfShares(r.finished, shares, r.downloads), r.percent) << r.name;
+  }
+}
+
+TEST(DownloadProgressTest, FailureThresholds) {
+  struct Row {
+    int failed;
+    std::size_t downloads;
+    bool aborts;
+  } rows[] = {{2, 5, false},  {3, 5, true},  {3, 9, true},    {3, 10, false},
+              {5, 12, false}, {6, 12, true}, {6, 1000, true}, {0, 0, false}};
+  for (const Row& r : rows) {
+    EXPECT_EQ(TooManyFailures(r.failed, r.downloads), r.aborts)
+        << r.failed << " of " << r.downloads;
   }
 }
 

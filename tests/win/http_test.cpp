@@ -6,6 +6,7 @@
 #include <wininet.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 
 #include "net/sha256.h"
@@ -186,6 +187,33 @@ TEST_F(HttpTest, ProgressByBytesReceived) {
   EXPECT_TRUE(std::is_sorted(received.begin(), received.end()));
   EXPECT_EQ(received.back(), body.size());
   EXPECT_EQ(declared, body.size());
+}
+
+// A cancelled transfer (another download of the run failed past the thresholds, or the window
+// closed) breaks off at its next piece, makes no further attempt and leaves no file.
+TEST_F(HttpTest, ACancelledDownloadBreaksOffWithoutAnotherAttempt) {
+  FileServer::Put("slow.bin", Payload(200000));
+  FileServer::SetRule("slow.bin", R"({"rate":50000})");  // four seconds
+  struct Row {
+    const char* name;
+    bool cancelledBefore;
+    std::size_t requests;
+  } rows[] = {{"BeforeTheStart", true, 0}, {"AtTheFirstPiece", false, 1}};
+  for (const Row& r : rows) {
+    const std::size_t before = RequestsFor("/slow.bin");
+    std::atomic<bool> cancel{r.cancelledBefore};
+    const std::wstring target = dir_ + L"\\slow.bin";
+    EXPECT_FALSE(HttpDownloadToFile(
+        FileServer::BaseUrl() + "slow.bin", target, nullptr,
+        {.maxBytes = 0,
+         .deadline = 0,
+         .onProgress = [&cancel](std::uint64_t, std::uint64_t) { cancel.store(true); },
+         .createTarget = {},
+         .cancel = &cancel}))
+        << r.name;
+    EXPECT_EQ(RequestsFor("/slow.bin") - before, r.requests) << r.name;
+    EXPECT_FALSE(testing_support::FileExists(target)) << r.name;
+  }
 }
 
 TEST_F(HttpTest, RejectedAttemptsLeaveAnExistingFileUntouched) {

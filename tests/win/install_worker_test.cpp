@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/texts.h"
+#include "engine/download_phase.h"
 #include "engine_fixture.h"
 #include "system/uninstall_entry.h"
 #include "win/text_encoding.h"
@@ -12,6 +13,7 @@ namespace {
 
 using testing_support::EngineTest;
 using testing_support::FileExists;
+using testing_support::FileServer;
 using testing_support::ServedFile;
 using testing_support::WriteFileBytes;
 
@@ -119,10 +121,20 @@ TEST_F(EngineTest, CurrentFilesAreSkippedAndOthersDownloaded) {
   EXPECT_EQ(RequestsFor("/files/stale.bin"), 1u);
   EXPECT_EQ(testing_support::ReadFileBytes(InstallPath("stale.bin")), "new content");
   EXPECT_EQ(testing_support::ReadFileBytes(InstallPath("sub/dir/deep.txt")), "nested");
-  const auto progress = window_->progressHistory();
-  // The bar starts at 0. Check phase 10,20,..,50; three downloads: 58, 66, 75 (integer steps), then
-  // 75, 80, 85, 100.
-  EXPECT_EQ(progress, (std::vector<int>{0, 10, 20, 30, 40, 50, 58, 66, 75, 80, 85, 100}));
+  // The bar starts at 0. Check phase 10,20,..,50; the three downloads, in flight together, move
+  // it forward to 75; then 80, 85, 100.
+  std::vector<int> progress = window_->progressHistory();
+  const auto firstDownload = progress.begin() + 6;
+  ASSERT_GE(progress.size(), 10u);
+  EXPECT_EQ(std::vector<int>(progress.begin(), firstDownload),
+            (std::vector<int>{0, 10, 20, 30, 40, 50}));
+  const std::vector<int> downloads(firstDownload, progress.end() - 3);
+  EXPECT_TRUE(std::is_sorted(downloads.begin(), downloads.end()) &&
+              std::adjacent_find(downloads.begin(), downloads.end()) == downloads.end())
+      << "the bar never goes back";
+  EXPECT_GT(downloads.front(), 50);
+  EXPECT_EQ(downloads.back(), 75);
+  EXPECT_EQ(std::vector<int>(progress.end() - 3, progress.end()), (std::vector<int>{80, 85, 100}));
 }
 
 TEST_F(EngineTest, EverythingCurrentDownloadsNothingAndProgressStaysAtFifty) {
@@ -144,40 +156,61 @@ TEST_F(EngineTest, EverythingCurrentDownloadsNothingAndProgressStaysAtFifty) {
   EXPECT_EQ(Captions(), std::vector<std::string>{"安装成功"});
 }
 
+// With files in flight together, a tip takes the status line when the successes reach 20 and
+// 40, each one different from the tip before it.
 TEST_F(EngineTest, TipsReplaceTheFileNameAfterEveryTwentiethSuccess) {
   ServeProduct(Files(45));
   lastTipIndex = -1;
   RunWorker();
-  const auto statuses = window_->statusHistory();
-  std::vector<std::size_t> tipsAt;  // position among the download statuses
-  std::size_t downloadStatus = 0;
-  std::string lastTip;
-  for (const std::string& s : statuses) {
-    const bool isTip = std::find(core::text::kInstallTips.begin(), core::text::kInstallTips.end(),
-                                 s) != core::text::kInstallTips.end();
-    if (isTip) {
-      tipsAt.push_back(downloadStatus);
-      EXPECT_NE(s, lastTip) << "a tip differs from the one before";
-      lastTip = s;
+  ASSERT_EQ(Captions(), std::vector<std::string>{"安装成功"});
+  std::vector<std::string> tips;
+  for (const std::string& s : window_->statusHistory()) {
+    if (std::find(core::text::kInstallTips.begin(), core::text::kInstallTips.end(), s) !=
+        core::text::kInstallTips.end()) {
+      tips.push_back(s);
     }
-    if (isTip || s.rfind("正在下载: ", 0) == 0) ++downloadStatus;
   }
-  EXPECT_EQ(tipsAt, (std::vector<std::size_t>{20, 40})) << "before the 21st and 41st download";
-  const auto& statusesAfter = statuses;
-  EXPECT_EQ(std::find(statusesAfter.begin(), statusesAfter.end(), "正在下载: f20.bin"),
-            statusesAfter.end());
+  ASSERT_EQ(tips.size(), 2u) << "after the 20th and the 40th success";
+  EXPECT_NE(tips[0], tips[1]) << "a tip differs from the one before";
+  EXPECT_EQ(tips[1], core::text::kInstallTips[static_cast<std::size_t>(lastTipIndex)]);
 }
 
-TEST_F(EngineTest, QuitDuringDownloadsStopsBeforeTheNextFileWithoutBoxes) {
-  ServeProduct(Files(6));
+// A quit seen while files are in flight: they break off, none starts after, nothing lands and
+// no box shows.
+TEST_F(EngineTest, QuitDuringDownloadsStopsEveryTransferWithoutBoxes) {
+  std::vector<ServedFile> files = Files(30);
+  for (ServedFile& f : files) f.content.resize(8192, 'x');  // a second between its two halves
+  ServeProduct(files);
+  for (const ServedFile& f : files) FileServer::SetRule("files/" + f.path, R"({"rate":4096})");
   window_->OnPaint([] {
-    if (Model().statusText == "正在下载: f02.bin") quitRequested.store(true);
+    if (Model().statusText.rfind("正在下载: ", 0) == 0) quitRequested.store(true);
   });
   RunWorker();
-  EXPECT_EQ(RequestsFor("/files/f02.bin"), 1u);
-  EXPECT_EQ(RequestsFor("/files/f03.bin"), 0u);
+  std::size_t requested = 0;
+  for (const ServedFile& f : files) {
+    requested += RequestsFor("/files/" + f.path);
+    EXPECT_FALSE(FileExists(InstallPath(f.path))) << f.path;
+  }
+  EXPECT_LE(requested, 2 * kParallelDownloads) << "no file starts after the quit";
+  EXPECT_FALSE(FileExists(dir_ + L".tessaro-staging"));
   EXPECT_TRUE(boxes_->boxes().empty());
   EXPECT_TRUE(installing.load()) << "the process is ending; installing stays set";
+}
+
+// A path listed twice is checked and downloaded once, by its later entry; Windows names ignore
+// case.
+TEST_F(EngineTest, APathListedTwiceIsDownloadedOnceByItsLaterEntry) {
+  ServeProduct({{"same.bin", "earlier"},
+                {"Dup.bin", "earlier, other case"},
+                {"other.bin", "other"},
+                {"same.bin", "later"},
+                {"dup.bin", "later, other case"}});
+  RunWorker();
+  EXPECT_EQ(Captions(), std::vector<std::string>{"安装成功"});
+  EXPECT_EQ(RequestsFor("/files/same.bin"), 1u);
+  EXPECT_EQ(RequestsFor("/files/Dup.bin"), 0u);
+  EXPECT_EQ(testing_support::ReadFileBytes(InstallPath("same.bin")), "later");
+  EXPECT_EQ(testing_support::ReadFileBytes(InstallPath("dup.bin")), "later, other case");
 }
 
 TEST_F(EngineTest, EmptyFileListEndsTheRunWithoutABox) {

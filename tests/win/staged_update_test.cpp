@@ -83,7 +83,7 @@ TEST_F(StagedUpdateTest, AnUpdateThatContinuesKeepsTheEarlierVersionOfWhatFailed
 TEST_F(StagedUpdateTest, ClosingTheWindowMidUpdateLeavesVersionA) {
   InstallAThenServeB({});
   window_->OnPaint([] {
-    if (Model().statusText == "正在下载: sub\\c.vsto") quitRequested.store(true);
+    if (Model().statusText.rfind("正在下载: ", 0) == 0) quitRequested.store(true);
   });
   RunWorker();
   EXPECT_TRUE(boxes_->boxes().empty());
