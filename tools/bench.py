@@ -1,4 +1,4 @@
-"""The benchmark cases of scripts/bench (see there). Usage: bench.py BENCH_DIR"""
+"""The benchmark cases of scripts/bench (see there). Usage: bench.py BENCH_DIR [--far-only]"""
 import os
 import shutil
 import statistics
@@ -13,6 +13,8 @@ import installer_driver as d  # noqa: E402
 
 BENCH = sys.argv[1]
 PORT = 47801  # the test build's compile-time file server
+UPSTREAM_PORT = 47811  # nginx behind the delaying proxy (which then takes PORT)
+DELAY_PROXY = os.path.join(HERE, "bench", "delay_proxy.py")
 EXE = os.path.join(ROOT, "build", "win32", "TessaroInstaller.exe")
 TOOL = os.path.join(ROOT, "build", "host", "tessaro-release")
 HASH_LIMIT = os.path.join(ROOT, "build", "win32", "hash_limit.exe")
@@ -26,7 +28,7 @@ def wine_path(unix):
 
 
 class Nginx:
-    def __init__(self, root):
+    def __init__(self, root, port=PORT):
         conf = os.path.join(BENCH, "nginx.conf")
         with open(conf, "w") as f:
             f.write("""daemon off; worker_processes 1; pid %(b)s/nginx.pid;
@@ -37,13 +39,16 @@ http { access_log off; sendfile on; keepalive_requests 100000;
   client_body_temp_path %(b)s/tmp; proxy_temp_path %(b)s/tmp; fastcgi_temp_path %(b)s/tmp;
   uwsgi_temp_path %(b)s/tmp; scgi_temp_path %(b)s/tmp;
   server { listen 127.0.0.1:%(p)d; root %(r)s; location /bench/ { alias %(b)s/; } } }
-""" % {"b": BENCH, "p": PORT, "r": root})
+""" % {"b": BENCH, "p": port, "r": root})
         os.makedirs(os.path.join(BENCH, "tmp"), exist_ok=True)
         binary = shutil.which("nginx") or "/usr/sbin/nginx"
         self.process = subprocess.Popen([binary, "-c", conf, "-p", BENCH],
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                         preexec_fn=on_test_cpus)
         time.sleep(0.5)
+        if self.process.poll() is not None:
+            raise RuntimeError("nginx did not start on port %d: see %s/nginx-error.log"
+                               % (port, BENCH))
 
     def stop(self):
         self.process.terminate()
@@ -73,13 +78,15 @@ def clean_install():
     d.reg_delete(r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\VERezazi2025")
 
 
-def timed_install(sample_rss=False):
+def timed_install(sample_rss=False, exe=EXE):
     """Seconds from the install click to the final box (and the peak RSS growth in KiB)."""
-    app = d.Installer(EXE, preexec_fn=on_test_cpus)
+    app = d.Installer(exe, preexec_fn=on_test_cpus)
     try:
         app.hover(12, 12)
         deadline = time.time() + 30
-        while not d.close_to(app.pixel(240, 195), 0xFF07C160) and time.time() < deadline:
+        while not d.close_to(app.pixel(240, 195), 0xFF07C160):
+            if time.time() > deadline:
+                raise RuntimeError("the install button was not enabled within 30 s")
             time.sleep(0.05)
         pid = find_pid()
         base_rss = rss(pid)
@@ -351,7 +358,142 @@ def run_cases(cpus):
     return rows, steps
 
 
+# --- Far from the server: a delaying proxy between the installer and nginx ---------------------
+
+class DelayProxy:
+    """tools/bench/delay_proxy.py on PORT in front of nginx on UPSTREAM_PORT."""
+
+    def __init__(self, rtt_ms, mbit=0.0):
+        self.process = subprocess.Popen(
+            [sys.executable, DELAY_PROXY, "--listen", str(PORT), "--upstream", str(UPSTREAM_PORT),
+             "--rtt-ms", str(rtt_ms), "--mbit", str(mbit)],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        if self.process.stdout.readline().strip() != "ready":
+            raise RuntimeError("the delaying proxy did not start")
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+def check_proxy(rtt_ms, path):
+    """Trusts the proxy only when curl sees its round trips: the first byte of a new
+    connection two round trips after the connect began, of a reused one after one."""
+    url = "http://127.0.0.1:%d/%s" % (PORT, path)
+    out = d.captured(["curl", "-s", "--fail", "-o", "/dev/null", "-o", "/dev/null", "-w",
+                      "%{time_connect} %{time_starttransfer}\n", url, url], check=True).decode()
+    (connect1, first1), (_, first2) = [map(float, line.split()) for line in out.split("\n")[:2]]
+    rtt = rtt_ms / 1000.0
+    slack = 0.2 * rtt + 0.01
+    if not (abs(first1 - 2 * rtt) <= 2 * slack and abs(first2 - rtt) <= slack):
+        raise RuntimeError("the delaying proxy at %d ms: first byte after %.3f s (new connection) "
+                           "and %.3f s (reused); expected %.3f and %.3f" %
+                           (rtt_ms, first1, first2, 2 * rtt, rtt))
+    return "connect %.3f s, first byte %.3f s new / %.3f s reused" % (connect1, first1, first2)
+
+
+def curl_parallel(paths, most):
+    """Seconds that curl takes for every path, at most `most` transfers at once."""
+    out = os.path.join(BENCH, "curl-parallel-out")
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(out)
+    args = ["curl", "-s", "--fail", "--create-dirs", "--parallel", "--parallel-max", str(most)]
+    for p in paths:
+        args += ["-o", os.path.join(out, p), "http://127.0.0.1:%d/1.0.0.6/%s" % (PORT, p)]
+    return timed(args)
+
+
+FAR_PRODUCTS = {
+    "fresh": {**{"small/f%03d.bin" % i: 1024 * (1 + (i * 37) % 64) for i in range(400)},
+              **{"big/b%d.bin" % i: 32 << 20 for i in range(4)}},
+    # 50 files, 29 MiB: 2 of 10 MiB and 48 of 192 KiB
+    "medium": {**{"m/part%02d.bin" % i: 192 << 10 for i in range(48)},
+               **{"m/large%d.bin" % i: 10 << 20 for i in range(2)}},
+}
+# product, RTT in ms, link in Mbit/s (0: the proxy's own speed), goal
+FAR_ROWS = [("fresh", 0, 0, "no slower than before"),
+            ("fresh", 30, 0, ""),
+            ("fresh", 100, 0, "<= 1.5 x curl -P6"),
+            ("fresh", 200, 0, "<= 1.5 x curl -P6"),
+            ("medium", 100, 0, "<= 1.5 x curl -P6"),
+            ("medium", 100, 20, "<= 1.1 x floor")]
+
+
+def run_far_cases():
+    """The installer far from the server against curl with 6 and 32 transfers in flight and the
+    floor (bytes / bandwidth + 2 round trips), each row three times, interleaved. The bandwidth
+    is the link's where the row limits it, else the path's own (nginx directly at RTT 0, else
+    through the proxy with no delay). With BENCH_BEFORE_EXE, the RTT 0 row also times that
+    installer (an earlier build)."""
+    d.set_runtimes_present()
+    rows = []
+    bandwidth = {}
+    for product, rtt, mbit, goal in FAR_ROWS:
+        files = FAR_PRODUCTS[product]
+        paths = sorted(files)
+        total = sum(files.values())
+        served, _ = make_product(product, files)
+        direct = not rtt and not mbit
+        server = Nginx(served, port=PORT if direct else UPSTREAM_PORT)
+        try:
+            if direct:
+                bandwidth[(product, True)] = path_bandwidth(total, paths)
+            elif (product, False) not in bandwidth:
+                proxy = DelayProxy(0)
+                try:
+                    bandwidth[(product, False)] = path_bandwidth(total, paths)
+                finally:
+                    proxy.stop()
+            proxy = None if direct else DelayProxy(rtt, mbit)
+            try:
+                check = "direct" if direct else check_proxy(rtt, "install.json")
+                rate = mbit * 1e6 / 8 if mbit else bandwidth[(product, direct)]
+                floor = total / rate + 2 * rtt / 1000.0
+                progress("far: %s at %d ms%s (%s)" % (product, rtt, ", %g Mbit/s" % mbit
+                                                       if mbit else "", check))
+                # The installer before parallel downloads, where it was the fastest: loopback.
+                before_exe = os.environ.get("BENCH_BEFORE_EXE") if direct else None
+                ours, before, six, many = [], [], [], []
+                for _ in range(RUNS):
+                    clean_install()
+                    ours.append(timed_install()[0])
+                    if before_exe:
+                        clean_install()
+                        before.append(timed_install(exe=before_exe)[0])
+                    six.append(curl_parallel(paths, 6))
+                    many.append(curl_parallel(paths, 32))
+            finally:
+                if proxy:
+                    proxy.stop()
+            rows.append((product, len(files), total, rtt, mbit, median(ours),
+                         median(before) if before else None, median(six), median(many), floor,
+                         goal))
+        finally:
+            server.stop()
+    lines = ["| product | RTT ms | link | installer s | before s | curl -P6 s | curl -P32 s | "
+             "floor s | installer / curl -P6 | installer / floor | goal |",
+             "|---|---|---|---|---|---|---|---|---|---|---|"]
+    for product, count, total, rtt, mbit, ours, before, six, many, floor, goal in rows:
+        lines.append("| %d files, %.0f MiB | %d | %s | %.2f | %s | %.2f | %.2f | %.2f | %.2f | "
+                     "%.2f | %s |" % (count, total / 2.0 ** 20, rtt,
+                                      "%g Mbit/s" % mbit if mbit else "unlimited", ours,
+                                      "%.2f" % before if before else "", six, many, floor,
+                                      ours / six, ours / floor, goal))
+    return "\n".join(lines)
+
+
+def path_bandwidth(total, paths):
+    """Bytes per second of the path to nginx with no delay: the best of 32 transfers at once."""
+    return total / min(curl_parallel(paths, 32) for _ in range(RUNS))
+
 def main():
+    if sys.argv[2:] == ["--far-only"]:
+        use_cpus(set(os.sched_getaffinity(0)))
+        table = run_far_cases()
+        print(table)
+        with open(os.path.join(BENCH, "far.md"), "w") as f:
+            f.write(table + "\n")
+        return
     # Every Wine call is a round trip to the wineserver. On a virtual machine whose CPUs sleep
     # when idle, a round trip between two CPUs waits for one to wake, which multiplies the cost
     # of each small step; so every case runs with the system under test kept on one CPU (the
@@ -383,6 +525,8 @@ def main():
     for i, (step, _, unit) in enumerate(results[0][2]):
         values = [steps[i][1] if i < len(steps) else "" for _, _, steps in results]
         lines.append("| %s | %s | %s |" % (step, " | ".join(values), unit))
+    lines += ["", "Far from the server (through tools/bench/delay_proxy.py; all CPUs):", "",
+              run_far_cases()]
     table = "\n".join(lines)
     print(table)
     with open(os.path.join(BENCH, "results.md"), "w") as f:
