@@ -219,9 +219,10 @@ class InstallerWindowTest(WindowTestCase):
         self.server.stop()
         self.doCleanups()
 
-        # Second run: every download is slow; closing mid-way ends the process with no box.
+        # Second run: five downloads are slow (six run at once, so each waits longer than the
+        # close below); closing mid-way ends the process with no box.
         shutil.rmtree(target, ignore_errors=True)
-        slow = {"/1.0.0.6/" + p: {"delay": 1.5} for p in
+        slow = {"/1.0.0.6/" + p: {"delay": 6} for p in
                 ["MicrosoftEdgeWebview2Setup.exe", "Uninstall.exe", "VERezazi2025.Excel.vsto",
                  "VERezazi2025.PPT.vsto", "VERezazi2025.Word.vsto"]}
         app = self.start(rules=slow, fresh=False)
@@ -256,7 +257,8 @@ class FaultSurvivalTest(WindowTestCase):
     def test_server_killed_during_downloads_then_a_second_run_completes(self):
         target = d.install_dir_unix()
         shutil.rmtree(target, ignore_errors=True)
-        everything_slow = {"/1.0.0.6/" + p: {"delay": 0.7} for p in PRODUCT_PATHS}
+        # Six downloads run at once: each must still be waiting when the server dies.
+        everything_slow = {"/1.0.0.6/" + p: {"delay": 3} for p in PRODUCT_PATHS}
         app = self.start(rules=everything_slow)
         self.wait_enabled(app)
         app.click(240, 195)
