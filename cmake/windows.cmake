@@ -51,7 +51,7 @@ target_link_libraries(tessaro_engine PUBLIC tessaro_net tessaro_system)
 # run time.
 add_library(tessaro_ui STATIC ui/element_drawing.cpp ui/elements.cpp ui/fonts.cpp ui/dwm.cpp
             ui/window_screen.cpp
-            ui/gdiplus_session.cpp ui/install_dir_choice.cpp ui/window.cpp ui/paint.cpp
+            ui/gdiplus_session.cpp ui/install_dir_choice.cpp ui/window.cpp ui/logo.cpp ui/paint.cpp
             ui/window_proc.cpp ui/open_as_user.cpp)
 target_link_libraries(tessaro_ui PUBLIC tessaro_engine delay_gdiplus gdi32 user32)
 

@@ -38,10 +38,7 @@ InstallRecord ParseInstallRecord(std::string_view text) {
       record.location = std::string(line.substr(9));
       if (!record.location.empty() && record.location.back() != '\\') record.location += '\\';
     } else if (line.substr(0, 5) == "path=") {
-      std::string path(line.substr(5));
-      for (char& c : path) {
-        if (c == '/') c = '\\';
-      }
+      const std::string path = WithBackslashes(std::string(line.substr(5)));
       (IsInstallRelativePath(path) ? record.paths : record.refused).push_back(path);
     } else if (!line.empty()) {
       record.refused.emplace_back(line);

@@ -143,6 +143,13 @@ bool IsForbiddenNameCharacter(char c) {
 
 }  // namespace
 
+std::string WithBackslashes(std::string path) {
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+}
+
 bool IsInStagingFolder(std::string_view path) { return FirstComponentIs(path, kStagingFolder); }
 
 bool IsInstallRelativePath(std::string_view path) {
@@ -225,10 +232,7 @@ std::vector<std::string_view> FileObjects(std::string_view text) {
 EntryProblem ReadFileObject(std::string_view object, std::string_view version, FileEntry& entry,
                             std::string_view baseUrl) {
   entry.url = core::ExpandUrlTemplate(ManifestValue(object, "url"), version, baseUrl);
-  entry.path = ManifestValue(object, "path");
-  for (char& c : entry.path) {
-    if (c == '/') c = '\\';
-  }
+  entry.path = WithBackslashes(ManifestValue(object, "path"));
   entry.hash = ManifestValue(object, "hash");
   entry.size = ParseByteCount(ManifestValue(object, "size"));
   if (entry.url.empty()) return EntryProblem::NoUrl;

@@ -10,6 +10,9 @@
 
 namespace core {
 
+// path with every "/" turned into "\\" (the form that file entries and records use).
+std::string WithBackslashes(std::string path);
+
 // One accepted file object of the manifest.
 struct FileEntry {
   std::string url;         // expanded download URL, never empty

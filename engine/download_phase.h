@@ -17,6 +17,9 @@ namespace engine {
 // round trips, is what limits (more connections only take more of the server).
 inline constexpr unsigned kParallelDownloads = 6;
 
+// Index of the tip shown last (-1 before the first); kept across runs.
+extern int lastTipIndex;
+
 enum class DownloadEnd { Completed, Aborted, Quit };
 
 // Downloads toDownload (each path listed once) into the held staging tree with up to

@@ -14,6 +14,7 @@
 #include "core/url_template.h"
 #include "engine/download_phase.h"
 #include "engine/installer_state.h"
+#include "engine/integration.h"
 #include "engine/manifest_trust.h"
 #include "engine/message_box.h"
 #include "net/sha256.h"
@@ -193,7 +194,7 @@ void InstallRun() {
 DWORD WINAPI InstallWorker(LPVOID) {
   Sleep(100);
   if (!WindowAlive()) {
-    installing.exchange(false);
+    phase.store(Phase::Ready);
     return 0;
   }
   InstallRun();

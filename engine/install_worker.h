@@ -6,21 +6,16 @@
 #include <vector>
 
 #include "core/manifest.h"
-#include "system/elevated_copy.h"
-#include "win/process.h"
 
 namespace engine {
 
-// Thread body started by the install command with `installing` set: the install run, unless
-// the window was closed meanwhile. Returns 0 in every case.
+// Thread body started by the install command in phase Installing: the install run, unless the
+// window was closed meanwhile. Returns 0 in every case.
 DWORD WINAPI InstallWorker(LPVOID);
 
-// The install run on the calling thread, with `installing` set; its end is left in `runEnd`,
+// The install run on the calling thread, in phase Installing; its end is left in `runEnd`,
 // `runWarned` and `restartRequested`. An unattended run calls it directly.
 void InstallRun();
-
-// Index of the tip shown last (-1 before the first); kept across runs (engine/download_phase.cpp).
-extern int lastTipIndex;
 
 // What the second half of a run needs from the first.
 struct RunValues {
@@ -38,51 +33,5 @@ struct RunValues {
   // Where entry is downloaded to before it replaces its target.
   std::wstring StagedPathOf(const core::FileEntry& entry) const;
 };
-
-// Integration steps and completion (registration to the final message box).
-void RunIntegration(const RunValues& run);
-
-// The runtime prerequisites in order (.NET 4.8, WebView2, VSTO); returns true when any step
-// may have failed (the final message then lists manual remedies). An installer runs only when
-// its bytes match the hash that files give for its name, or, with no hash there, when it
-// carries a trusted Authenticode signature.
-// How a VSTO runtime downloaded from the "VSTO" URL is trusted: by its pin when the manifest
-// gives one, else by a trusted signature; in a keyed build only from an https URL and, without
-// a pin, only with Microsoft's signature.
-struct VstoPolicy {
-  std::string pinnedHash;
-  bool keyed = false;
-};
-bool InstallPrerequisites(const std::wstring& installDir, const std::string& vstoUrl,
-                          const std::vector<core::FileEntry>& files, const VstoPolicy& vsto = {});
-
-// Outcome of starting an installer elevated.
-struct InstallerOutcome {
-  bool started = false;
-  DWORD exitCode = 0;
-};
-// How a runtime installer is started: "runas", a normal window, its own (administrators-only)
-// folder as working folder, and only SEE_MASK_NOCLOSEPROCESS, as the runtime step has always
-// asked the shell. The start refers to folder, which must outlive it.
-win::ProgramStart RuntimeInstallerStart(const std::wstring& path, const wchar_t* parameters,
-                                        const std::wstring& folder);
-
-// Starts path elevated and waits for it. Not started when ShellExecuteExW fails (also when the
-// user declines elevation) or when the file is not trusted (see net::OpenTrustedProgram with
-// expectedHash); the verified bytes are copied into a folder only administrators can write
-// (sys::ElevatedCopy), checked again there and started from there, held against writers until
-// the process has started; the folder is removed afterwards.
-InstallerOutcome RunInstallerElevated(const std::wstring& path, const wchar_t* parameters,
-                                      const std::string& expectedHash,
-                                      const std::wstring& requiredSigner = {});
-
-// Starts a program that waits in an administrators-only folder (see RunInstallerElevated) once
-// it is verified there, and waits for it.
-InstallerOutcome RunCopyElevated(const sys::ElevatedCopy& copy, const wchar_t* parameters,
-                                 const std::string& expectedHash,
-                                 const std::wstring& requiredSigner = {});
-
-// True when the VSTO runtime's "Version" says 10 or later at one of its eight locations.
-bool IsVstoRuntimeInstalled();
 
 }  // namespace engine

@@ -8,10 +8,7 @@ namespace engine {
 
 std::atomic<HWND> mainWindow{nullptr};
 std::atomic<bool> quitRequested{false};
-std::atomic<bool> installing{false};
-std::atomic<bool> manifestLoaded{false};
-std::atomic<bool> startupFetchFailed{false};
-std::atomic<bool> manifestRejected{false};
+std::atomic<Phase> phase{Phase::Fetching};
 std::atomic<bool> silentRun{false};
 std::atomic<core::RunEnd> runEnd{core::RunEnd::None};
 std::atomic<bool> runWarned{false};
@@ -76,7 +73,7 @@ void SetStatusText(const std::string& text) {
 void SetProgress(int percent) { CurrentScreen().ShowProgress(percent); }
 
 void RestoreIdleControls() {
-  installing.exchange(false);
+  phase.store(Phase::Ready);
   CurrentScreen().ShowIdleControls();
 }
 

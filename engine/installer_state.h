@@ -44,11 +44,20 @@ ModelTexts TextsToDraw();
 
 extern std::atomic<HWND> mainWindow;
 extern std::atomic<bool> quitRequested;
-extern std::atomic<bool> installing;
-extern std::atomic<bool> manifestLoaded;
-extern std::atomic<bool> startupFetchFailed;
-extern std::atomic<bool> manifestRejected;  // fetched, but its signature or date failed
-extern std::atomic<bool> silentRun;         // "/S": no box is shown (each goes to the log only)
+// Where the installer stands: fetching the manifest, the fetch's three ends (no manifest, a
+// refused one, one on offer), an install run, a completed one. One value, so that no two
+// stages can hold at once.
+enum class Phase {
+  Fetching,
+  Unreachable,  // no manifest: the "网络错误" box was shown
+  Rejected,     // fetched, but its signature or date failed
+  Ready,        // the manifest is on offer: an install may start
+  Installing,   // a run goes; it alone changes the installation
+  Finished      // a run completed
+};
+extern std::atomic<Phase> phase;
+inline bool Installing() { return phase.load() == Phase::Installing; }
+extern std::atomic<bool> silentRun;  // "/S": no box is shown (each goes to the log only)
 
 // How the last install run ended, for an unattended run's exit code: its end, whether it
 // warned (failed files within the thresholds, a runtime that may have failed), and whether a
@@ -64,7 +73,7 @@ void SetStatusText(const std::string& text);
 // controls.
 void SetProgress(int percent);
 
-// After a failed run: installing false, install and change-directory buttons back.
+// After a failed run: back to Ready, install and change-directory buttons back.
 void RestoreIdleControls();
 
 // True when mainWindow is set and still names a window.

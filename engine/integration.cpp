@@ -2,15 +2,17 @@
 // the manifest command and the final message.
 #include <windows.h>
 
+#include "engine/integration.h"
+
 #include <shellapi.h>
 #include <shlobj.h>
 #include <shlwapi.h>
 
 #include "core/manifest.h"
 #include "core/texts.h"
-#include "engine/install_worker.h"
 #include "engine/installer_state.h"
 #include "engine/message_box.h"
+#include "engine/prerequisites.h"
 #include "engine/screen.h"
 #include "net/program_trust.h"
 #include "system/addin_registration.h"
@@ -38,10 +40,7 @@ void CreateShortcutIn(int folder, const std::wstring& target) {
 // signed; otherwise it is skipped like a missing file.
 void RunManifestCommand(const RunValues& run) {
   if (run.command.empty()) return;
-  std::string relative = run.command;
-  for (char& c : relative) {
-    if (c == '/') c = '\\';
-  }
+  const std::string relative = core::WithBackslashes(run.command);
   if (!core::IsInstallRelativePath(relative)) return;
   const std::wstring program = run.installDir + win::Utf8ToWide(run.command);
   if (!PathFileExistsW(program.c_str())) return;
@@ -63,13 +62,7 @@ std::wstring KeepProtectedRecord(const RunValues& run) {
   const sys::ProtectedRecord record = sys::ProtectedRecord::Open(true);
   if (!record) return {};
   std::vector<std::string> paths;
-  for (const core::FileEntry& entry : run.files) {
-    std::string path = entry.path;
-    for (char& c : path) {
-      if (c == '/') c = '\\';
-    }
-    paths.push_back(path);
-  }
+  for (const core::FileEntry& entry : run.files) paths.push_back(entry.path);  // "\\" already
   if (!record.Write(
           core::MergeInstallRecord(record.Read(), win::WideToUtf8(run.installDir), paths))) {
     return {};
@@ -109,7 +102,7 @@ void RunIntegration(const RunValues& run) {
   SetProgress(100);
   if (dependencyWarning) runWarned.store(true);
   runEnd.store(core::RunEnd::Installed);
-  installing.exchange(false);
+  phase.store(Phase::Finished);
   CurrentScreen().ShowFinishedControls();
   if (dependencyWarning) {
     ShowMessageBox(core::text::kDoneWithWarning, core::text::kDoneWithWarningCaption,

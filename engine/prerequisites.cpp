@@ -2,6 +2,8 @@
 // one is installed elevated from the install directory (VSTO: downloaded when absent).
 #include <windows.h>
 
+#include "engine/prerequisites.h"
+
 #include <shellapi.h>
 #include <shlwapi.h>
 
@@ -11,7 +13,6 @@
 #include <vector>
 
 #include "core/texts.h"
-#include "engine/install_worker.h"
 #include "engine/installer_state.h"
 #include "net/http.h"
 #include "net/program_trust.h"

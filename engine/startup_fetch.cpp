@@ -87,7 +87,7 @@ void FetchOffer() {
   const Fetched fetched = FetchManifest(deadline, installedVersionText);
   const std::string& body = fetched.body;
   if (body.empty()) {
-    startupFetchFailed.exchange(true);
+    phase.store(Phase::Unreachable);
     ShowMessageBox(core::text::kCannotReachServer, core::text::kNetworkErrorCaption,
                    MB_ICONERROR | MB_OK);
     CurrentScreen().ShowAll();
@@ -103,7 +103,7 @@ void FetchOffer() {
       ModelLock lock(ModelMutex());
       Model().refusalText = text;
     }
-    manifestRejected.exchange(true);
+    phase.store(Phase::Rejected);
     ShowMessageBox(text, core::text::kSecurityWarningCaption, MB_ICONERROR | MB_OK);
     CurrentScreen().ShowAll();
     return;
@@ -111,7 +111,7 @@ void FetchOffer() {
 
   const std::string name = core::ManifestValue(body, "AppName");
   const std::string offered = core::ManifestValue(body, "Vison");
-  // Texts and label first, then the flag, then the enabled button, then one repaint.
+  // Texts and label first, then the phase, then the enabled button, then one repaint.
   {
     ModelLock lock(ModelMutex());
     Model().manifestText = body;
@@ -122,7 +122,7 @@ void FetchOffer() {
   CurrentScreen().ShowOffer(!offered.empty(), !installed ? nullptr
                                               : newer    ? core::text::kUpdate
                                                          : core::text::kReinstall);
-  manifestLoaded.exchange(true);
+  phase.store(Phase::Ready);
   CurrentScreen().EnableInstall();
 }
 

@@ -9,8 +9,8 @@ namespace engine {
 DWORD WINAPI StartupFetch(LPVOID);
 
 // Fetches install.json and its signature (every attempt together within the start-up budget)
-// on the calling thread and ends with one of: `manifestLoaded`, `startupFetchFailed` or
-// `manifestRejected` set, each failure with its box.
+// on the calling thread and ends in one of the phases Ready, Unreachable or Rejected, each
+// failure with its box.
 void FetchOffer();
 
 // The start-up budget in milliseconds (90 s); replaced by tests. Returns the previous one.

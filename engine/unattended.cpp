@@ -20,7 +20,7 @@ int RunUnattended(const core::Switches& switches) {
   if (switches.dir && !ApplyChosenInstallDir(*switches.dir)) return core::kExitDirUnusable;
 
   FetchOffer();
-  if (!manifestLoaded.load()) return core::kExitNoManifest;
+  if (phase.load() != Phase::Ready) return core::kExitNoManifest;
 
   if (sys::IsOfficeRunning()) {
     // The window asks; unattended, "/CLOSEAPPS" is the answer "是", and without it nothing
@@ -42,7 +42,7 @@ int RunUnattended(const core::Switches& switches) {
     ShowMessageBox(core::text::kInstallDirUnfit, core::text::kDirUnfitCaption, MB_ICONERROR);
     return core::kExitDirUnusable;
   }
-  installing.exchange(true);
+  phase.store(Phase::Installing);
   InstallRun();
   return core::ExitCodeFor(runEnd.load(), runWarned.load(), restartRequested.load());
 }

@@ -30,6 +30,20 @@ const Opening kOpenings[] = {{HKEY_LOCAL_MACHINE, true, KEY_WOW64_64KEY},
                              {HKEY_LOCAL_MACHINE, false, KEY_WOW64_32KEY},
                              {HKEY_CURRENT_USER, true, 0}};
 
+// The add-in's own key under Office's "Addins", as the opening sees the registry.
+std::wstring OfficeAddinKey(const Opening& o, const Slot& slot, const std::wstring& addin) {
+  return (o.plainPath ? L"SOFTWARE\\Microsoft\\Office\\"
+                      : L"SOFTWARE\\WOW6432Node\\Microsoft\\Office\\") +
+         std::wstring(slot.officeApp) + L"\\Addins\\" + addin;
+}
+
+// WPS's list of allowed add-ins ("AddinsWL") of the slot's program.
+std::wstring WpsAllowListKey(const Opening& o, const Slot& slot) {
+  return (o.plainPath ? L"SOFTWARE\\Kingsoft\\Office\\"
+                      : L"SOFTWARE\\WOW6432Node\\Kingsoft\\Office\\") +
+         std::wstring(slot.wpsApp) + L"\\AddinsWL";
+}
+
 }  // namespace
 
 bool RegisterAddins(const std::string& productName, const std::string& description,
@@ -39,13 +53,9 @@ bool RegisterAddins(const std::string& productName, const std::string& descripti
   const std::wstring desc = win::Utf8ToWide(description);
   for (const Slot& slot : kSlots) {
     const std::wstring addin = std::wstring(L"VERezazi2025.") + slot.suffix;
-    const std::wstring tail = std::wstring(slot.officeApp) + L"\\Addins\\" + addin;
     const std::wstring manifest = L"file:///" + dir + addin + L".vsto|vstolocal";
     for (const Opening& o : kOpenings) {
-      const std::wstring path = (o.plainPath ? L"SOFTWARE\\Microsoft\\Office\\"
-                                             : L"SOFTWARE\\WOW6432Node\\Microsoft\\Office\\") +
-                                tail;
-      win::RegKey key = win::CreateKey(o.root, path, o.view);
+      win::RegKey key = win::CreateKey(o.root, OfficeAddinKey(o, slot, addin), o.view);
       if (!key) {
         written = false;
         continue;
@@ -61,10 +71,7 @@ bool RegisterAddins(const std::string& productName, const std::string& descripti
       }
     }
     for (const Opening& o : kOpenings) {
-      const std::wstring path = (o.plainPath ? L"SOFTWARE\\Kingsoft\\Office\\"
-                                             : L"SOFTWARE\\WOW6432Node\\Kingsoft\\Office\\") +
-                                std::wstring(slot.wpsApp) + L"\\AddinsWL";
-      win::RegKey key = win::CreateKey(o.root, path, o.view);
+      win::RegKey key = win::CreateKey(o.root, WpsAllowListKey(o, slot), o.view);
       written = key && win::SetString(key.get(), addin.c_str(), L"") && written;
     }
   }
@@ -75,16 +82,8 @@ void UnregisterAddins(RemovalReport& report) {
   for (const Slot& slot : kSlots) {
     const std::wstring addin = std::wstring(L"VERezazi2025.") + slot.suffix;
     for (const Opening& o : kOpenings) {
-      DeleteKeyAndEmptyParents(o.root,
-                               (o.plainPath ? L"SOFTWARE\\Microsoft\\Office\\"
-                                            : L"SOFTWARE\\WOW6432Node\\Microsoft\\Office\\") +
-                                   std::wstring(slot.officeApp) + L"\\Addins\\" + addin,
-                               o.view, report);
-      DeleteValueAndEmptyKeys(o.root,
-                              (o.plainPath ? L"SOFTWARE\\Kingsoft\\Office\\"
-                                           : L"SOFTWARE\\WOW6432Node\\Kingsoft\\Office\\") +
-                                  std::wstring(slot.wpsApp) + L"\\AddinsWL",
-                              addin, o.view, report);
+      DeleteKeyAndEmptyParents(o.root, OfficeAddinKey(o, slot, addin), o.view, report);
+      DeleteValueAndEmptyKeys(o.root, WpsAllowListKey(o, slot), addin, o.view, report);
     }
   }
 }

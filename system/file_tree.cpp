@@ -39,4 +39,15 @@ bool CopyAllBytes(HANDLE from, HANDLE to) {
   return false;
 }
 
+std::string ReadAllBytes(HANDLE file) {
+  std::string bytes;
+  if (file == INVALID_HANDLE_VALUE || file == nullptr) return bytes;
+  char buffer[65536];
+  DWORD read = 0;
+  while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) {
+    bytes.append(buffer, read);
+  }
+  return bytes;
+}
+
 }  // namespace sys

@@ -16,4 +16,8 @@ std::wstring ShellFolder(int csidl);
 // Copies every byte of from (from its start) to to; true when all were written.
 bool CopyAllBytes(HANDLE from, HANDLE to);
 
+// The bytes of file from where it stands to its end (empty for no file); a read that fails
+// ends them there.
+std::string ReadAllBytes(HANDLE file);
+
 }  // namespace sys

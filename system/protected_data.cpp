@@ -32,16 +32,10 @@ ProtectedRecord ProtectedRecord::Open(bool create) {
 
 core::InstallRecord ProtectedRecord::Read() const {
   if (!held_) return {};
-  const win::FileHandle file = win::OpenRelative(held_.get(), core::kRecordFile, GENERIC_READ,
-                                                 FILE_SHARE_READ, FILE_OPEN,
-                                                 FILE_NON_DIRECTORY_FILE);
-  std::string text;
-  char buffer[65536];
-  DWORD read = 0;
-  while (file && ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr) && read > 0) {
-    text.append(buffer, read);
-  }
-  return core::ParseInstallRecord(text);
+  const win::FileHandle file =
+      win::OpenRelative(held_.get(), core::kRecordFile, GENERIC_READ, FILE_SHARE_READ, FILE_OPEN,
+                        FILE_NON_DIRECTORY_FILE);
+  return core::ParseInstallRecord(ReadAllBytes(file.get()));
 }
 
 bool ProtectedRecord::Replace(const std::wstring& name, const void* bytes, DWORD size,
@@ -53,11 +47,11 @@ bool ProtectedRecord::Replace(const std::wstring& name, const void* bytes, DWORD
       win::OpenRelative(held_.get(), fresh, GENERIC_READ | GENERIC_WRITE | DELETE, 0, FILE_CREATE,
                         FILE_NON_DIRECTORY_FILE);
   DWORD written = 0;
-  const bool complete =
-      file &&
-      (from != nullptr ? CopyAllBytes(from, file.get())
-                       : WriteFile(file.get(), bytes, size, &written, nullptr) && written == size) &&
-      FlushFileBuffers(file.get());
+  const bool complete = file &&
+                        (from != nullptr ? CopyAllBytes(from, file.get())
+                                         : WriteFile(file.get(), bytes, size, &written, nullptr) &&
+                                               written == size) &&
+                        FlushFileBuffers(file.get());
   if (complete && held_.MoveInto(file.get(), name)) return true;
   win::TraceFailure(L"ProtectedRecord", folder() + L"\\" + name, GetLastError());
   if (file) win::MarkForDeletion(file.get());

@@ -18,8 +18,7 @@ namespace {
 
 using namespace Gdiplus;
 
-float S() { return ui::dpiScale; }
-int T(float v) { return core::Scaled(ui::dpiScale, v); }
+using ui::ScaledPx;
 
 void DrawCentred(Graphics& g, const std::wstring& text, const RectF& rect, float emSize,
                  ARGB colour) {
@@ -51,9 +50,9 @@ void ButtonElement::Draw(Graphics& g) {
     ui::AddRoundedRect(path, bounds.x, bounds.y, bounds.width, bounds.height, 16);
     SolidBrush fill{Color(kFill[static_cast<int>(state) & 3])};
     g.FillPath(&fill, &path);
-    DrawCentred(g, text, ui::ToRectF(bounds), 16 * S(), 0xFFFFFFFF);
+    DrawCentred(g, text, ui::ToRectF(bounds), 16 * ui::dpiScale, 0xFFFFFFFF);
   } else {
-    DrawCentred(g, text, ui::ToRectF(bounds), 13 * S(),
+    DrawCentred(g, text, ui::ToRectF(bounds), 13 * ui::dpiScale,
                 state == core::ElementState::Hover ? 0xFF07C160 : 0xFF787878);
   }
 }
@@ -74,7 +73,7 @@ void CloseButtonElement::Draw(Graphics& g) {
 
 void CheckboxElement::Draw(Graphics& g) {
   if (!visible) return;
-  const int b = T(14);
+  const int b = ScaledPx(14);
   const int boxX = bounds.x;
   const int boxY = bounds.y + (bounds.height - b) / 2;
   SolidBrush white{Color(0xFFFFFFFF)};
@@ -84,15 +83,15 @@ void CheckboxElement::Draw(Graphics& g) {
   if (checked) {
     const int cx = boxX + b / 2;
     const int cy = boxY + b / 2;
-    const Point tick[] = {Point(cx - T(4), cy), Point(cx - T(1), cy + T(3)),
-                          Point(cx + T(5), cy - T(4))};
+    const Point tick[] = {Point(cx - ScaledPx(4), cy), Point(cx - ScaledPx(1), cy + ScaledPx(3)),
+                          Point(cx + ScaledPx(5), cy - ScaledPx(4))};
     Pen pen(Color(0xFF0078D7), 2.0f);
     g.DrawLines(&pen, tick, 3);
   }
   if (label.empty()) return;
-  const float tx = static_cast<float>(bounds.x + b + T(8));
-  const float ty = static_cast<float>(bounds.y + (bounds.height - T(14)) / 2);
-  const Font& font = ui::TextFont(12 * S());
+  const float tx = static_cast<float>(bounds.x + b + ScaledPx(8));
+  const float ty = static_cast<float>(bounds.y + (bounds.height - ScaledPx(14)) / 2);
+  const Font& font = ui::TextFont(12 * ui::dpiScale);
   SolidBrush grey{Color(0xFF505050)};
   if (!prefixText.empty() && !linkText.empty()) {
     const std::wstring prefix = win::Utf8ToWide(prefixText);
@@ -113,10 +112,10 @@ void CheckboxElement::Draw(Graphics& g) {
 bool CheckboxElement::HitTestLink(std::int32_t px, std::int32_t py, Graphics* g) const {
   if (prefixText.empty() || linkText.empty() || g == nullptr) return false;
   if (!bounds.Contains(px, py)) return false;
-  const Font& font = ui::TextFont(12 * S());
+  const Font& font = ui::TextFont(12 * ui::dpiScale);
   const float pw = Measure(*g, win::Utf8ToWide(prefixText), font).Width;
   const float lw = Measure(*g, win::Utf8ToWide(linkText), font).Width;
-  const float linkX = static_cast<float>(bounds.x + T(14) + T(8)) + pw;
+  const float linkX = static_cast<float>(bounds.x + ScaledPx(14) + ScaledPx(8)) + pw;
   return static_cast<int>(linkX) <= px && px <= static_cast<int>(linkX + lw);
 }
 
@@ -142,24 +141,24 @@ void VersionTagElement::Draw(Graphics& g) {
   const std::string& installed = installedVersion;
   if (!visible || offered.empty()) return;
   const std::wstring text = win::Utf8ToWide(offered);
-  const Font& font = ui::TextFont(10 * S());
+  const Font& font = ui::TextFont(10 * ui::dpiScale);
   const SizeF size = Measure(g, text, font);
   RECT client{};
   GetClientRect(engine::mainWindow.load(), &client);
   const float cw = static_cast<float>(client.right - client.left);
-  const float w = static_cast<float>(T(10)) + size.Width;
-  const float h = static_cast<float>(T(4)) + size.Height;
-  const float x = cw - w - static_cast<float>(T(100));
-  bounds = {static_cast<int>(x), T(112), static_cast<int>(w), static_cast<int>(h)};
+  const float w = static_cast<float>(ScaledPx(10)) + size.Width;
+  const float h = static_cast<float>(ScaledPx(4)) + size.Height;
+  const float x = cw - w - static_cast<float>(ScaledPx(100));
+  bounds = {static_cast<int>(x), ScaledPx(112), static_cast<int>(w), static_cast<int>(h)};
 
   const bool newer = installed.empty() || core::CompareVersions(offered, installed) > 0;
   ARGB fill = newer ? 0xFF07C160 : 0xFFC8C8C8;
   if (state == core::ElementState::Hover) fill = newer ? 0xFF06AD56 : 0xFFB4B4B4;
   GraphicsPath path;
-  ui::AddRoundedRect(path, bounds.x, bounds.y, bounds.width, bounds.height, T(6));
+  ui::AddRoundedRect(path, bounds.x, bounds.y, bounds.width, bounds.height, ScaledPx(6));
   SolidBrush brush{Color(fill)};
   g.FillPath(&brush, &path);
-  DrawCentred(g, text, RectF(x, 112 * S(), w, h), 10 * S(), 0xFFFFFFFF);
+  DrawCentred(g, text, RectF(x, 112 * ui::dpiScale, w, h), 10 * ui::dpiScale, 0xFFFFFFFF);
 }
 
 }  // namespace core

@@ -4,6 +4,7 @@
 
 #include "ui/fonts.h"
 #include "ui/logo.h"
+#include "ui/paint.h"
 #include "ui/window.h"
 #include "win/system_dlls.h"
 

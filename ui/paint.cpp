@@ -4,6 +4,8 @@
 // text repaints the window once per file.
 #include <windows.h>
 
+#include "ui/paint.h"
+
 #include <gdiplus.h>
 
 #include <memory>
@@ -22,8 +24,6 @@
 #include "win/text_encoding.h"
 
 namespace ui {
-
-std::unique_ptr<Gdiplus::Image> logoImage;
 
 namespace {
 
@@ -61,7 +61,7 @@ void DrawTexts(Graphics& g, float s, const engine::ModelTexts& texts) {
   centred.SetAlignment(StringAlignmentCenter);
   const core::WindowLayout l = core::ComputeLayout(s);
 
-  if (!engine::installing.load() && advancedExpanded) {
+  if (!engine::Installing() && advancedExpanded) {
     GraphicsPath box;
     AddRoundedRect(box, l.installPathBox.x, l.installPathBox.y, l.installPathBox.width,
                    l.installPathBox.height, core::Scaled(s, 6));

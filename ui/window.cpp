@@ -19,6 +19,7 @@
 #include "ui/elements.h"
 #include "ui/gdiplus_session.h"
 #include "ui/logo.h"
+#include "ui/window_proc.h"
 #include "ui/window_screen.h"
 #include "win/handles.h"
 #include "win/module_resource.h"
@@ -32,32 +33,6 @@ bool advancedExpanded = false;
 
 namespace {
 
-constexpr int kLogoResourceId = 102;
-
-}  // namespace
-
-std::unique_ptr<Gdiplus::Image> LoadLogo(HINSTANCE instance) {
-  // GetLastStatus resets itself once read: keep only an image that loaded.
-  const auto usable = [](Gdiplus::Image* image) {
-    std::unique_ptr<Gdiplus::Image> owned(image);
-    if (owned && owned->GetLastStatus() != Gdiplus::Ok) owned.reset();
-    return owned;
-  };
-  const std::string_view png = win::RcData(instance, MAKEINTRESOURCEW(kLogoResourceId));
-  if (!png.empty()) {
-    // The image keeps its own reference to the stream, which holds a copy of the bytes.
-    win::ComPtr<IStream> stream;
-    *stream.put() =
-        SHCreateMemStream(reinterpret_cast<const BYTE*>(png.data()), static_cast<UINT>(png.size()));
-    if (stream) {
-      if (auto image = usable(Gdiplus::Image::FromStream(stream.get()))) return image;
-    }
-  }
-  return usable(Gdiplus::Image::FromFile(L"src\\logo.png"));
-}
-
-namespace {
-
 // A Unicode class: with an ANSI one, the window's texts pass through the ANSI code page, and
 // the Chinese title becomes "Tessaro ????" in the taskbar wherever that page is not Chinese.
 void RegisterWindowClass(HINSTANCE instance) {
@@ -65,7 +40,7 @@ void RegisterWindowClass(HINSTANCE instance) {
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
   wc.style = CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = windowProc;
+  wc.lpfnWndProc = InstallerWindowProc;
   wc.hInstance = instance;
   wc.hIcon = static_cast<HICON>(LoadImageW(nullptr, L"src\\logo.ico", IMAGE_ICON, 0, 0,
                                            LR_LOADFROMFILE | LR_DEFAULTSIZE | LR_SHARED));

@@ -2,6 +2,8 @@
 // thread, which alone touches the elements; the model's texts are read under its lock.
 #include <windows.h>
 
+#include "ui/window_proc.h"
+
 #include <gdiplus.h>
 #include <shellapi.h>
 #include <shlwapi.h>
@@ -18,6 +20,7 @@
 #include "ui/elements.h"
 #include "ui/install_dir_choice.h"
 #include "ui/open_as_user.h"
+#include "ui/paint.h"
 #include "ui/window.h"
 #include "ui/window_screen.h"
 #include "win/handles.h"
@@ -27,8 +30,6 @@ namespace ui {
 namespace {
 
 bool mouseTracking = false;
-
-int T(float v) { return core::Scaled(dpiScale, v); }
 
 core::ButtonElement* Button(std::int32_t id) { return Find<core::ButtonElement>(id); }
 
@@ -70,28 +71,34 @@ void ResizeWindow(HWND window, int height) {
   ApplyRoundedRegion(window, width, height);
 }
 
-void ToggleAdvancedPanel(HWND window) {
-  advancedExpanded = !advancedExpanded;
-  ResizeWindow(window, T(advancedExpanded ? core::kWindowHeightExpanded : core::kWindowHeight));
+// The advanced panel (the install path and its change button) shown or not, the window's
+// height with it; painted by the caller.
+void SetAdvancedPanel(HWND window, bool expanded) {
+  advancedExpanded = expanded;
+  ResizeWindow(window, ScaledPx(expanded ? core::kWindowHeightExpanded : core::kWindowHeight));
   const core::WindowLayout layout = core::ComputeLayout(dpiScale);
   core::ButtonElement* changeDir = Button(core::kChangeDirButtonId);
   core::ButtonElement* advanced = Button(core::kAdvancedButtonId);
-  changeDir->visible = advancedExpanded;
+  changeDir->visible = expanded;
   changeDir->bounds = layout.changeDirButton;
-  advanced->label = advancedExpanded ? core::text::kCollapse : core::text::kAdvanced;
-  advanced->bounds.y = T(265);
+  advanced->label = expanded ? core::text::kCollapse : core::text::kAdvanced;
+  advanced->bounds.y = ScaledPx(265);
+}
+
+void ToggleAdvancedPanel(HWND window) {
+  SetAdvancedPanel(window, !advancedExpanded);
   PaintNow(window);
 }
 
 // After a failed or refused start-up fetch the install button stays disabled for good; a click
 // on it says why again. True when it did.
 bool ExplainInstallUnavailable() {
-  if (engine::startupFetchFailed.load()) {
+  if (engine::phase.load() == engine::Phase::Unreachable) {
     engine::ShowMessageBox(core::text::kNetworkErrorRestart, core::text::kNetworkErrorCaption,
                            MB_ICONERROR);
     return true;
   }
-  if (engine::manifestRejected.load()) {
+  if (engine::phase.load() == engine::Phase::Rejected) {
     std::string text;
     {
       engine::ModelLock lock(engine::ModelMutex());
@@ -110,13 +117,7 @@ void ShowInstallBegun(HWND window) {
   Button(core::kInstallButtonId)->state = core::ElementState::Disabled;
   Button(core::kChangeDirButtonId)->state = core::ElementState::Disabled;
   Agreement()->visible = false;
-  if (advancedExpanded) {
-    advancedExpanded = false;
-    ResizeWindow(window, T(core::kWindowHeight));
-    Button(core::kChangeDirButtonId)->visible = false;
-    Button(core::kAdvancedButtonId)->label = core::text::kAdvanced;
-    Button(core::kAdvancedButtonId)->bounds.y = T(305) - T(40);
-  }
+  if (advancedExpanded) SetAdvancedPanel(window, false);
   // Shown before the first step: a status text repaints only its own line, and the first
   // progress value may be seconds away behind a large file's check.
   PaintNow(window);
@@ -126,8 +127,9 @@ namespace {
 
 void InstallCommand(HWND window) {
   if (ExplainInstallUnavailable()) return;
-  if (engine::installing.load()) return;
-  if (!engine::manifestLoaded.load()) {
+  const engine::Phase now = engine::phase.load();
+  if (now == engine::Phase::Installing) return;
+  if (now != engine::Phase::Ready && now != engine::Phase::Finished) {
     engine::ShowMessageBox(core::text::kWaitForManifest, core::text::kHintCaption,
                            MB_ICONINFORMATION);
     return;
@@ -149,7 +151,7 @@ void InstallCommand(HWND window) {
                            MB_ICONERROR);
     return;
   }
-  engine::installing.exchange(true);
+  engine::phase.store(engine::Phase::Installing);
   ShowInstallBegun(window);
   if (HANDLE worker = CreateThread(nullptr, 0, engine::InstallWorker, nullptr, 0, nullptr)) {
     CloseHandle(worker);
@@ -187,7 +189,7 @@ void RunCommand(HWND window, std::int32_t id) {
       InstallCommand(window);
       break;
     case core::kChangeDirButtonId:
-      if (!engine::installing.load()) ChooseInstallDir(window);
+      if (!engine::Installing()) ChooseInstallDir(window);
       break;
     case core::kAdvancedButtonId:
       ToggleAdvancedPanel(window);
@@ -235,11 +237,11 @@ void OnMouseMove(HWND window, int x, int y) {
   for (const auto& element : Elements()) {
     if (element->state == core::ElementState::Pressed) continue;
     if (element.get() == hit) {
-      const core::ElementState target =
-          (element->id == core::kInstallButtonId &&
-           (engine::startupFetchFailed.load() || engine::manifestRejected.load()))
-              ? core::ElementState::Disabled
-              : core::ElementState::Hover;
+      const core::ElementState target = (element->id == core::kInstallButtonId &&
+                                         (engine::phase.load() == engine::Phase::Unreachable ||
+                                          engine::phase.load() == engine::Phase::Rejected))
+                                            ? core::ElementState::Disabled
+                                            : core::ElementState::Hover;
       if (element->state != target) {
         element->state = target;
         changed = true;
@@ -288,7 +290,7 @@ void OnButtonUp(HWND window, int x, int y) {
 
 }  // namespace
 
-LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK InstallerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE:
       dwm::ExtendFrame(window, -1);

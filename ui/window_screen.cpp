@@ -38,7 +38,7 @@ class Window final : public engine::Screen {
  public:
   void ShowStatus() override { Send(Operation::Status); }
   void ShowProgress(int percent) override {
-    if (percent == shownPercent.load() && (!engine::installing.load() || preInstallHidden.load())) {
+    if (percent == shownPercent.load() && (!engine::Installing() || preInstallHidden.load())) {
       return;
     }
     Send(Operation::Progress, percent);
@@ -80,7 +80,7 @@ void ShowProgress(HWND window, int percent) {
   bar->progress = fraction;
   shownPercent.store(percent);
   bool controlsHidden = false;
-  if (engine::installing.load()) {
+  if (engine::Installing()) {
     for (std::int32_t id : {core::kAdvancedButtonId, core::kInstallButtonId,
                             core::kChangeDirButtonId, core::kAgreementCheckboxId}) {
       core::UiElement* element = FindElement(id);
@@ -89,7 +89,7 @@ void ShowProgress(HWND window, int percent) {
       element->visible = false;
     }
   }
-  preInstallHidden.store(engine::installing.load());
+  preInstallHidden.store(engine::Installing());
   // The check phase reports every file but the percentage moves only every few files; a value
   // already on screen needs no second paint. Hidden controls need the whole window.
   if (controlsHidden) {

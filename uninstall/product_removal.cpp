@@ -57,13 +57,7 @@ bool HasManifestCopy(const std::wstring& dir) {
 std::string ReadWholeFile(const std::wstring& path) {
   win::FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  std::string text;
-  char buffer[65536];
-  DWORD read = 0;
-  while (file && ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr) && read > 0) {
-    text.append(buffer, read);
-  }
-  return text;
+  return sys::ReadAllBytes(file.get());
 }
 
 // The .ttf file names the product's list has directly in "fonts\": the fonts the installer

@@ -72,12 +72,11 @@ LRESULT CALLBACK ProgressWindow::Procedure(HWND window, UINT message, WPARAM wPa
     const win::PaintScope paint(window);
     RECT client;
     GetClientRect(window, &client);
-    const HGDIOBJ previous = SelectObject(paint.dc(), self->font_);
+    const win::SelectedObject font(paint.dc(), self->font_);
     SetBkMode(paint.dc(), TRANSPARENT);
     SetTextColor(paint.dc(), RGB(0x3C, 0x3C, 0x3C));
     DrawTextW(paint.dc(), self->text_.c_str(), -1, &client,
               DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
-    SelectObject(paint.dc(), previous);
     return 0;
   }
   return DefWindowProcW(window, message, wParam, lParam);

@@ -120,13 +120,36 @@ class ScopedOle {
   bool initialised_;
 };
 
-// One CoInitialize/CoUninitialize pair for the scope that holds it.
+// One CoInitialize/CoUninitialize pair for the scope that holds it. A failed initialisation
+// (the thread is already in another apartment) is not undone: that would end the thread's
+// COM under whoever initialised it.
 class ScopedCom {
  public:
-  ScopedCom() { CoInitialize(nullptr); }
+  ScopedCom() : initialised_(SUCCEEDED(CoInitialize(nullptr))) {}
   ScopedCom(const ScopedCom&) = delete;
   ScopedCom& operator=(const ScopedCom&) = delete;
-  ~ScopedCom() { CoUninitialize(); }
+  ~ScopedCom() {
+    if (initialised_) CoUninitialize();
+  }
+
+ private:
+  bool initialised_;
+};
+
+// One SelectObject and its undoing: the object selected before comes back when the scope
+// ends (an object still selected into a DC cannot be deleted).
+class SelectedObject {
+ public:
+  SelectedObject(HDC dc, HGDIOBJ object) : dc_(dc), previous_(SelectObject(dc, object)) {}
+  SelectedObject(const SelectedObject&) = delete;
+  SelectedObject& operator=(const SelectedObject&) = delete;
+  ~SelectedObject() {
+    if (previous_ != nullptr && previous_ != HGDI_ERROR) SelectObject(dc_, previous_);
+  }
+
+ private:
+  HDC dc_;
+  HGDIOBJ previous_;
 };
 
 // COM interface pointer released when the scope ends.
@@ -136,12 +159,25 @@ class ComPtr {
   ComPtr() = default;
   ComPtr(const ComPtr&) = delete;
   ComPtr& operator=(const ComPtr&) = delete;
-  ~ComPtr() {
-    if (ptr_) ptr_->Release();
+  ComPtr(ComPtr&& other) noexcept : ptr_(std::exchange(other.ptr_, nullptr)) {}
+  ComPtr& operator=(ComPtr&& other) noexcept {
+    if (this != &other) {
+      reset();
+      ptr_ = std::exchange(other.ptr_, nullptr);
+    }
+    return *this;
   }
+  ~ComPtr() { reset(); }
   T* get() const { return ptr_; }
   T* operator->() const { return ptr_; }
-  void** put() { return reinterpret_cast<void**>(&ptr_); }
+  // For out-parameters: releases what is held first.
+  void** put() {
+    reset();
+    return reinterpret_cast<void**>(&ptr_);
+  }
+  void reset() {
+    if (ptr_) std::exchange(ptr_, nullptr)->Release();
+  }
   explicit operator bool() const { return ptr_ != nullptr; }
 
  private:

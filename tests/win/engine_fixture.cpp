@@ -59,10 +59,7 @@ void EngineTest::SetUp() {
   boxes_ = std::make_unique<MessageBoxRecorder>();
   ui::CreateWindowElements(core::ComputeLayout(1.0f));
   engine::quitRequested.store(false);
-  engine::installing.store(false);
-  engine::manifestLoaded.store(false);
-  engine::startupFetchFailed.store(false);
-  engine::manifestRejected.store(false);
+  engine::phase.store(engine::Phase::Fetching);
   engine::Model().refusalText.clear();
   engine::Model().statusText.clear();
   engine::Model().offeredVersion.clear();
@@ -126,7 +123,7 @@ std::string EngineTest::ServeProduct(const std::vector<ServedFile>& files,
 }
 
 void EngineTest::RunWorker() {
-  engine::installing.store(true);
+  engine::phase.store(engine::Phase::Installing);
   RunWorkerPumping([] { engine::InstallWorker(nullptr); });
 }
 

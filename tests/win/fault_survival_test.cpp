@@ -67,7 +67,7 @@ TEST_P(FaultSurvivalTest, UserSeesTheOutcomeAndNothingIsLost) {
     EXPECT_EQ(version, "0.9");
     EXPECT_EQ(location, kPreviousDir);
     EXPECT_EQ(PreviousManifestValue(), L"file:///C:\\previous\\VERezazi2025.Word.vsto|vstolocal");
-    EXPECT_FALSE(installing.load());
+    EXPECT_FALSE(Installing());
   }
 }
 

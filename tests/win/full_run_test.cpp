@@ -1,7 +1,7 @@
 // One whole install run on a clean machine, then the machine is read back.
 #include <shlobj.h>
 
-#include "engine/install_worker.h"
+#include "engine/integration.h"
 #include "engine_fixture.h"
 #include "system/uninstall_entry.h"
 #include "win/text_encoding.h"
@@ -75,7 +75,7 @@ TEST_F(EngineTest, FullRunLeavesAWorkingInstallation) {
   EXPECT_TRUE(FileExists(Folder(CSIDL_STARTMENU) + L"\\Tessaro说明书.lnk"));
   EXPECT_NE(ReadFileBytes(InstallPath("tools/post.exe.log")), "") << "the manifest command ran";
 
-  EXPECT_FALSE(installing.load());
+  EXPECT_FALSE(Installing());
   EXPECT_TRUE(Element(core::kEnterOfficeButtonId).visible);
   EXPECT_EQ(Element(core::kEnterOfficeButtonId).state, core::ElementState::Normal);
   for (std::int32_t hidden :

@@ -83,15 +83,14 @@ TEST_F(HostileServerTest, AManifestThatDoesNotArriveWholeIsANetworkError) {
     FileServer::Reset();
     boxes_.reset();  // one recorder at a time
     boxes_ = std::make_unique<testing_support::MessageBoxRecorder>();
-    startupFetchFailed.store(false);
-    manifestLoaded.store(false);
+    phase.store(Phase::Fetching);
     FileServer::Put("install.json", kManifest);
     FileServer::SetRule("install.json", r.rule);
     const double seconds = Fetch();
     EXPECT_LT(seconds, kBudgetMs / 1000.0 + 3.0) << "within the budget";
     EXPECT_EQ(Captions(), std::vector<std::string>{"网络错误"});
-    EXPECT_TRUE(startupFetchFailed.load());
-    EXPECT_FALSE(manifestLoaded.load());
+    EXPECT_EQ(phase.load(), Phase::Unreachable);
+    EXPECT_NE(phase.load(), Phase::Ready);
     EXPECT_EQ(Element(core::kInstallButtonId).state, core::ElementState::Disabled);
     EXPECT_EQ(Model().productName, L"Tessaro") << "nothing of the body is used";
   }
@@ -115,15 +114,15 @@ TEST_F(HostileServerTest, TheManifestAndItsSignatureAreFetchedAsAPair) {
     FileServer::Reset();
     boxes_.reset();  // one recorder at a time
     boxes_ = std::make_unique<testing_support::MessageBoxRecorder>();
-    manifestRejected.store(false);
+    phase.store(Phase::Fetching);
     // A key that no signature matches: every signature is the wrong one.
     OverrideManifestKeyForTests("-----BEGIN PUBLIC KEY-----\nnone\n-----END PUBLIC KEY-----\n");
     FileServer::Put("install.json", kManifest);
     if (!r.signature.empty()) FileServer::Put("install.json.sig", r.signature);
     Fetch();
     EXPECT_EQ(Captions(), std::vector<std::string>{"安全警告"});
-    EXPECT_TRUE(manifestRejected.load());
-    EXPECT_FALSE(manifestLoaded.load());
+    EXPECT_EQ(phase.load(), Phase::Rejected);
+    EXPECT_NE(phase.load(), Phase::Ready);
     const std::vector<std::string> manifests = QueriesOf("/install.json");
     const std::vector<std::string> signatures = QueriesOf("/install.json.sig");
     EXPECT_EQ(manifests.size(), r.rounds);

@@ -63,7 +63,7 @@ TEST_P(DownloadPhaseTest, Outcome) {
     std::snprintf(name, sizeof name, "f%02d.bin", bad);
     EXPECT_FALSE(FileExists(InstallPath(name))) << "a corrupt download is deleted: " << name;
   }
-  EXPECT_FALSE(installing.load());
+  EXPECT_FALSE(Installing());
   std::string version, location;
   sys::ReadInstalledCopy(version, location);
   if (s.completes) {
@@ -194,7 +194,7 @@ TEST_F(EngineTest, QuitDuringDownloadsStopsEveryTransferWithoutBoxes) {
   EXPECT_LE(requested, 2 * kParallelDownloads) << "no file starts after the quit";
   EXPECT_FALSE(FileExists(dir_ + L".tessaro-staging"));
   EXPECT_TRUE(boxes_->boxes().empty());
-  EXPECT_TRUE(installing.load()) << "the process is ending; installing stays set";
+  EXPECT_TRUE(Installing()) << "the process is ending; installing stays set";
 }
 
 // A path listed twice is checked and downloaded once, by its later entry; Windows names ignore
@@ -218,7 +218,7 @@ TEST_F(EngineTest, EmptyFileListEndsTheRunWithoutABox) {
   RunWorker();
   EXPECT_EQ(Model().statusText, "文件清单为空或解析失败，请联系作者。");
   EXPECT_TRUE(boxes_->boxes().empty());
-  EXPECT_FALSE(installing.load());
+  EXPECT_FALSE(Installing());
   EXPECT_TRUE(Element(core::kInstallButtonId).visible);
 }
 
@@ -243,7 +243,7 @@ TEST_F(EngineTest, InstallDirectoryThatCannotBeCreated) {
         << r.name;
     EXPECT_EQ(Model().installDir.back(), '\\')
         << "the trailing backslash is added before anything else";
-    EXPECT_FALSE(installing.load());
+    EXPECT_FALSE(Installing());
     EXPECT_EQ(testing_support::ReadFileBytes(blocker), "a file where a directory should be")
         << r.name;
   }
@@ -253,7 +253,7 @@ TEST_F(EngineTest, NoWindowAtStartEndsTheRunQuietly) {
   ServeProduct(Files(1));
   window_->Destroy();
   RunWorker();
-  EXPECT_FALSE(installing.load());
+  EXPECT_FALSE(Installing());
   EXPECT_EQ(RequestsFor("/files/f00.bin"), 0u);
 }
 

@@ -18,13 +18,13 @@ using testing_support::TestWindow;
 class StateTest : public testing::Test {
  protected:
   void SetUp() override {
-    installing.store(false);
+    phase.store(Phase::Ready);
     Model().statusText.clear();
   }
   void TearDown() override {
     ui::DestroyWindowElements();
     mainWindow.store(nullptr);
-    installing.store(false);
+    phase.store(Phase::Fetching);
   }
   static core::UiElement& At(std::int32_t id) { return *ui::FindElement(id); }
   // Made first, so that the references below find their elements.
@@ -55,7 +55,7 @@ TEST_F(StateTest, SetProgressHidesPreInstallControlsOnlyWhileInstalling) {
   TestWindow window;
   SetProgress(50);
   EXPECT_TRUE(install_.visible && advanced_.visible && agreement_.visible);
-  installing.store(true);
+  phase.store(Phase::Installing);
   SetProgress(50);
   EXPECT_FALSE(install_.visible || advanced_.visible || agreement_.visible || change_.visible);
 }
@@ -97,7 +97,7 @@ TEST_F(StateTest, SetProgressRepaintsOnlyWhenSomethingChanges) {
               {"hundred hides the bar", true, 100, true},
               {"hundred again", true, 100, false}};
   for (const Row& r : rows) {
-    installing.store(r.installingNow);
+    phase.store(r.installingNow ? Phase::Installing : Phase::Ready);
     int before = 0;
     int after = 0;
     RunWorkerPumping([&] {
@@ -116,7 +116,7 @@ TEST_F(StateTest, AfterTheWindowIsGoneTextIsStoredButNothingElseHappens) {
   window.Destroy();
   SetStatusText("安装完成！");
   EXPECT_EQ(Model().statusText, "安装完成！");
-  installing.store(true);
+  phase.store(Phase::Installing);
   SetProgress(100);
   EXPECT_TRUE(progress_.visible);
   EXPECT_FLOAT_EQ(progress_.progress, 0.3f);
@@ -126,11 +126,11 @@ TEST_F(StateTest, AfterTheWindowIsGoneTextIsStoredButNothingElseHappens) {
 
 TEST_F(StateTest, RestoreIdleControlsBringsBackTheButtons) {
   TestWindow window;
-  installing.store(true);
+  phase.store(Phase::Installing);
   SetProgress(60);
   install_.state = change_.state = core::ElementState::Disabled;
   RestoreIdleControls();
-  EXPECT_FALSE(installing.load());
+  EXPECT_FALSE(Installing());
   EXPECT_TRUE(install_.visible);
   EXPECT_TRUE(change_.visible);
   EXPECT_EQ(install_.state, core::ElementState::Normal);

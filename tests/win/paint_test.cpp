@@ -3,6 +3,8 @@
 // when the call returns, although only the status line or the progress bar is drawn again.
 #include <windows.h>
 
+#include "ui/paint.h"
+
 #include <gdiplus.h>
 #include <gtest/gtest.h>
 
@@ -15,7 +17,9 @@
 #include "ui/elements.h"
 #include "ui/gdiplus_session.h"
 #include "ui/window.h"
+#include "ui/window_proc.h"
 #include "ui/window_screen.h"
+#include "win/handles.h"
 
 namespace ui {
 namespace {
@@ -42,7 +46,7 @@ class PaintTest : public testing::Test {
     layout_ = core::ComputeLayout(1.0f);
     dpiScale = 1.0f;
     engine::Model().statusText.clear();
-    engine::installing.store(true);
+    engine::phase.store(engine::Phase::Installing);
     CreateWindowElements(layout_);
     window_ =
         CreateWindowExW(WS_EX_TOPMOST, L"TessaroPaintTest", L"paint", WS_POPUP, 0, 0, layout_.width,
@@ -57,15 +61,15 @@ class PaintTest : public testing::Test {
     engine::mainWindow.store(nullptr);
     DestroyWindow(window_);
     DestroyWindowElements();
-    engine::installing.store(false);
+    engine::phase.store(engine::Phase::Fetching);
     engine::Model().statusText.clear();
     gdiplus_.reset();
   }
 
   // The pixels of a rectangle of the window as they are on the screen now (0x00RRGGBB).
   std::vector<DWORD> Pixels(const core::Bounds& r) const {
-    HDC screen = GetDC(window_);
-    HDC memory = CreateCompatibleDC(screen);
+    const win::WindowDc screen(window_);
+    const win::MemoryDc memory(CreateCompatibleDC(screen.get()));
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = r.width;
@@ -73,15 +77,13 @@ class PaintTest : public testing::Test {
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    const HGDIOBJ previous = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, r.width, r.height, screen, r.x, r.y, SRCCOPY);
+    const win::GdiBitmap bitmap(
+        CreateDIBSection(memory.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    // Deselected before the bitmap goes (declared after it).
+    const win::SelectedObject selected(memory.get(), bitmap.get());
+    BitBlt(memory.get(), 0, 0, r.width, r.height, screen.get(), r.x, r.y, SRCCOPY);
     const DWORD* data = static_cast<const DWORD*>(bits);
     std::vector<DWORD> pixels(data, data + r.width * r.height);
-    SelectObject(memory, previous);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(window_, screen);
     for (DWORD& p : pixels) p &= 0x00FFFFFF;
     return pixels;
   }

@@ -1,8 +1,9 @@
+#include "engine/prerequisites.h"
+
 #include <shlobj.h>
 
 #include <algorithm>
 
-#include "engine/install_worker.h"
 #include "engine_fixture.h"
 #include "system/file_tree.h"
 #include "win/text_encoding.h"

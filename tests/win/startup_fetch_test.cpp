@@ -34,8 +34,7 @@ TEST_P(StartupFetchTest, LabelsAndEnablesTheInstallButton) {
 
   EXPECT_EQ(Element(core::kInstallButtonId).label, c.label);
   EXPECT_EQ(Element(core::kInstallButtonId).state, core::ElementState::Normal);
-  EXPECT_TRUE(manifestLoaded.load());
-  EXPECT_FALSE(startupFetchFailed.load());
+  EXPECT_EQ(phase.load(), Phase::Ready);
   EXPECT_EQ(Model().manifestText, manifest);
   EXPECT_EQ(Model().productName, L"办公助手");
   EXPECT_EQ(Model().offeredVersion, c.offered ? c.offered : "");
@@ -68,8 +67,7 @@ TEST_F(EngineTest, ServerDownShowsOneBoxAndNeverEnablesTheButton) {
   ASSERT_EQ(Captions(), std::vector<std::string>{"网络错误"});
   EXPECT_EQ(boxes_->boxes()[0].text, "无法连接到服务器，请检查网络连接。");
   EXPECT_EQ(boxes_->boxes()[0].flags, static_cast<unsigned>(MB_ICONERROR | MB_OK));
-  EXPECT_TRUE(startupFetchFailed.load());
-  EXPECT_FALSE(manifestLoaded.load());
+  EXPECT_EQ(phase.load(), Phase::Unreachable);
   EXPECT_EQ(Element(core::kInstallButtonId).state, core::ElementState::Disabled);
   EXPECT_EQ(Model().productName, L"Tessaro");
 }
@@ -79,7 +77,7 @@ TEST_F(EngineTest, NoWindowMeansNoRequest) {
   window_->Destroy();
   StartupFetch(nullptr);
   EXPECT_TRUE(FileServer::Log().empty());
-  EXPECT_FALSE(manifestLoaded.load() || startupFetchFailed.load());
+  EXPECT_EQ(phase.load(), Phase::Fetching);
 }
 
 }  // namespace
