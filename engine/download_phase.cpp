@@ -288,12 +288,17 @@ DownloadEnd DownloadMissingFiles(const RunValues& run, win::HeldTree& targets,
     bool workersLeft = false;
     {
       std::unique_lock<std::mutex> lock(transfers.mutex);
-      const std::uint64_t now = GetTickCount64();
-      const auto wait = std::min<std::chrono::milliseconds>(
-          kLookInterval, std::chrono::milliseconds(pacer.WaitFrom(now).value_or(
-                             static_cast<std::uint64_t>(kLookInterval.count()))));
-      // With every worker ended, only a text still to be shown is waited for.
+      // Stopping, only the workers' ends are waited for (nothing is shown any more); else the
+      // next ended file, or the next text the pacer lets through.
+      const bool stopping = end != DownloadEnd::Completed;
+      const auto wait =
+          stopping ? kLookInterval
+                   : std::min<std::chrono::milliseconds>(
+                         kLookInterval,
+                         std::chrono::milliseconds(
+                             pacer.WaitFrom(GetTickCount64()).value_or(kLookInterval.count())));
       transfers.changed.wait_for(lock, wait, [&] {
+        if (stopping) return transfers.running == 0;
         return !transfers.ended.empty() || (transfers.running == 0 && !pacer.HasAnnouncements());
       });
       ended.swap(transfers.ended);

@@ -36,12 +36,10 @@ class FaultSurvivalTest : public EngineTest, public testing::WithParamInterface<
 };
 
 std::wstring PreviousManifestValue() {
-  DWORD type = 0, dword = 0, size = 0;
-  std::wstring text;
-  ReadRegistryValue(HKEY_CURRENT_USER,
-                    L"SOFTWARE\\Microsoft\\Office\\Word\\Addins\\VERezazi2025.Word", 0, L"Manifest",
-                    type, text, dword, size);
-  return text.c_str();
+  const auto value = ReadRegistryValue(
+      HKEY_CURRENT_USER, L"SOFTWARE\\Microsoft\\Office\\Word\\Addins\\VERezazi2025.Word", 0,
+      L"Manifest");
+  return value ? value->text.c_str() : L"";
 }
 
 TEST_P(FaultSurvivalTest, UserSeesTheOutcomeAndNothingIsLost) {

@@ -38,12 +38,9 @@ bool FamilyAvailable(const wchar_t* family) {
 }
 
 std::wstring FontValue(const wchar_t* name) {
-  DWORD type = 0, dword = 0, size = 0;
-  std::wstring text;
-  if (!ReadRegistryValue(HKEY_CURRENT_USER, kFontsKey, 0, name, type, text, dword, size)) {
-    return L"<missing>";
-  }
-  return text.substr(0, text.find(L'\0'));
+  const auto value = ReadRegistryValue(HKEY_CURRENT_USER, kFontsKey, 0, name);
+  if (!value) return L"<missing>";
+  return value->text.substr(0, value->text.find(L'\0'));
 }
 
 class FontsTest : public testing::Test {

@@ -56,21 +56,18 @@ TEST_F(EngineTest, FullRunLeavesAWorkingInstallation) {
   EXPECT_EQ(version, "1.0.0.6");
   EXPECT_EQ(location, win::WideToUtf8(dir_));
 
-  DWORD type = 0, dword = 0, size = 0;
-  std::wstring text;
-  ASSERT_TRUE(ReadRegistryValue(HKEY_CURRENT_USER,
-                                L"SOFTWARE\\Microsoft\\Office\\Excel\\Addins\\VERezazi2025.Excel",
-                                0, L"Manifest", type, text, dword, size));
-  EXPECT_EQ(text.c_str(), L"file:///" + dir_ + L"VERezazi2025.Excel.vsto|vstolocal");
-  ASSERT_TRUE(ReadRegistryValue(HKEY_CURRENT_USER,
-                                L"SOFTWARE\\Microsoft\\Office\\Excel\\Addins\\VERezazi2025.Excel",
-                                0, L"Description", type, text, dword, size));
-  EXPECT_EQ(text.c_str(), std::wstring(L"办公插件"));
+  const std::wstring excel = L"SOFTWARE\\Microsoft\\Office\\Excel\\Addins\\VERezazi2025.Excel";
+  const auto manifest = ReadRegistryValue(HKEY_CURRENT_USER, excel, 0, L"Manifest");
+  ASSERT_TRUE(manifest);
+  EXPECT_EQ(manifest->text.c_str(), L"file:///" + dir_ + L"VERezazi2025.Excel.vsto|vstolocal");
+  const auto description = ReadRegistryValue(HKEY_CURRENT_USER, excel, 0, L"Description");
+  ASSERT_TRUE(description);
+  EXPECT_EQ(description->text.c_str(), std::wstring(L"办公插件"));
   EXPECT_TRUE(ReadRegistryValue(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Kingsoft\\Office\\WPP\\AddinsWL",
-                                KEY_WOW64_32KEY, L"VERezazi2025.PPT", type, text, dword, size));
+                                KEY_WOW64_32KEY, L"VERezazi2025.PPT"));
   EXPECT_TRUE(ReadRegistryValue(HKEY_CURRENT_USER,
                                 L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts", 0,
-                                L"TessaroSans (TrueType)", type, text, dword, size));
+                                L"TessaroSans (TrueType)"));
   EXPECT_TRUE(FileExists(Folder(CSIDL_DESKTOP) + L"\\Tessaro说明书.lnk"));
   EXPECT_TRUE(FileExists(Folder(CSIDL_STARTMENU) + L"\\Tessaro说明书.lnk"));
   EXPECT_NE(ReadFileBytes(InstallPath("tools/post.exe.log")), "") << "the manifest command ran";

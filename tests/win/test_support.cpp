@@ -329,20 +329,21 @@ std::wstring ProgramDir() {
   return dir.substr(0, dir.rfind(L'\\'));
 }
 
-bool ReadRegistryValue(HKEY root, const std::wstring& path, REGSAM view, const wchar_t* name,
-                       DWORD& type, std::wstring& text, DWORD& dword, DWORD& size) {
+std::optional<RegistryValue> ReadRegistryValue(HKEY root, const std::wstring& path, REGSAM view,
+                                               const wchar_t* name) {
   HKEY key = nullptr;
-  if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ | view, &key) != ERROR_SUCCESS) return false;
+  if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ | view, &key) != ERROR_SUCCESS) return {};
   BYTE data[4096] = {};
-  size = sizeof data;
-  const LONG result = RegQueryValueExW(key, name, nullptr, &type, data, &size);
+  RegistryValue value;
+  value.size = sizeof data;
+  const LONG result = RegQueryValueExW(key, name, nullptr, &value.type, data, &value.size);
   RegCloseKey(key);
-  if (result != ERROR_SUCCESS) return false;
-  text.clear();
-  dword = 0;
-  if (type == REG_SZ) text.assign(reinterpret_cast<wchar_t*>(data), size / sizeof(wchar_t));
-  if (type == REG_DWORD) std::memcpy(&dword, data, sizeof dword);
-  return true;
+  if (result != ERROR_SUCCESS) return {};
+  if (value.type == REG_SZ) {
+    value.text.assign(reinterpret_cast<wchar_t*>(data), value.size / sizeof(wchar_t));
+  }
+  if (value.type == REG_DWORD) std::memcpy(&value.dword, data, sizeof value.dword);
+  return value;
 }
 
 void WriteRegistryValue(HKEY root, const std::wstring& path, const wchar_t* name, DWORD type,

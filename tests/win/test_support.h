@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ class TestWindow {
  public:
   TestWindow();
   ~TestWindow();
+  TestWindow(const TestWindow&) = delete;  // one window, destroyed once
+  TestWindow& operator=(const TestWindow&) = delete;
   HWND handle() const { return window_; }
   int paintCount() const;
   std::string paintedStatusText() const;           // statusText as the last paint saw it
@@ -42,6 +45,8 @@ class MessageBoxRecorder {
  public:
   explicit MessageBoxRecorder(int answer = IDOK);
   ~MessageBoxRecorder();
+  MessageBoxRecorder(const MessageBoxRecorder&) = delete;  // the hook is removed once
+  MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
   std::vector<RecordedBox> boxes() const;
 };
 
@@ -90,9 +95,17 @@ std::wstring ProgramDir();
 enum class DummyProgram { Unsigned, Signed, SignedAltered };
 std::string DummyProgramBytes(DummyProgram kind);
 
-// Reads a registry value; false when it cannot be read. size is the stored byte count.
-bool ReadRegistryValue(HKEY root, const std::wstring& path, REGSAM view, const wchar_t* name,
-                       DWORD& type, std::wstring& text, DWORD& dword, DWORD& size);
+// A registry value as stored: its type, its text (REG_SZ, as stored, NULs included) or its
+// number (REG_DWORD), and its byte count.
+struct RegistryValue {
+  DWORD type = 0;
+  std::wstring text;
+  DWORD dword = 0;
+  DWORD size = 0;
+};
+// Reads a registry value; nothing when it cannot be read.
+std::optional<RegistryValue> ReadRegistryValue(HKEY root, const std::wstring& path, REGSAM view,
+                                               const wchar_t* name);
 
 // Writes a value, creating the key (raw bytes, a DWORD, or a text with its NUL).
 void WriteRegistryValue(HKEY root, const std::wstring& path, const wchar_t* name, DWORD type,
@@ -117,6 +130,8 @@ class SystemDialogAnswerer {
  public:
   SystemDialogAnswerer();
   ~SystemDialogAnswerer();
+  SystemDialogAnswerer(const SystemDialogAnswerer&) = delete;  // its thread is stopped once
+  SystemDialogAnswerer& operator=(const SystemDialogAnswerer&) = delete;
   int answered() const;
 
  private:

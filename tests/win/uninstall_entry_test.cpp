@@ -54,24 +54,23 @@ TEST_F(UninstallEntryTest, WriteThenReadBack) {
                  {L"DisplayVersion", L"1.0.0.6"},
                  {L"URLInfoAbout", win::Utf8ToWide(TESSARO_WEBSITE_URL)}};
   for (const Expected& e : strings) {
-    DWORD type = 0, dword = 0, size = 0;
-    std::wstring text;
-    ASSERT_TRUE(ReadRegistryValue(HKEY_CURRENT_USER, core::text::kUninstallKey, 0, e.name, type,
-                                  text, dword, size));
-    EXPECT_EQ(text, e.text + L'\0') << win::WideToUtf8(e.name);
+    const auto value = ReadRegistryValue(HKEY_CURRENT_USER, core::text::kUninstallKey, 0, e.name);
+    ASSERT_TRUE(value) << win::WideToUtf8(e.name);
+    EXPECT_EQ(value->text, e.text + L'\0') << win::WideToUtf8(e.name);
   }
-  DWORD type = 0, dword = 0, size = 0;
-  std::wstring text;
-  ASSERT_TRUE(ReadRegistryValue(HKEY_CURRENT_USER, core::text::kUninstallKey, 0, L"EstimatedSize",
-                                type, text, dword, size));
-  EXPECT_EQ(dword, 28045u);
+  const auto size =
+      ReadRegistryValue(HKEY_CURRENT_USER, core::text::kUninstallKey, 0, L"EstimatedSize");
+  ASSERT_TRUE(size);
+  EXPECT_EQ(size->dword, 28045u);
 
   // A second install overwrites the record; its uninstaller is the protected copy.
   WriteUninstallEntry("1.0.0.7", "Tessaro", L"D:\\Tessaro\\",
                       L"C:\\ProgramData\\Veldan\\VERezazi2025\\Uninstall.exe");
-  ASSERT_TRUE(ReadRegistryValue(HKEY_CURRENT_USER, core::text::kUninstallKey, 0,
-                                L"UninstallString", type, text, dword, size));
-  EXPECT_EQ(text, std::wstring(L"C:\\ProgramData\\Veldan\\VERezazi2025\\Uninstall.exe") + L'\0');
+  const auto uninstaller =
+      ReadRegistryValue(HKEY_CURRENT_USER, core::text::kUninstallKey, 0, L"UninstallString");
+  ASSERT_TRUE(uninstaller);
+  EXPECT_EQ(uninstaller->text,
+            std::wstring(L"C:\\ProgramData\\Veldan\\VERezazi2025\\Uninstall.exe") + L'\0');
   EXPECT_TRUE(ReadInstalledCopy(version, location));
   EXPECT_EQ(version, "1.0.0.7");
   EXPECT_EQ(location, "D:\\Tessaro\\");
