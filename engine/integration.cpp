@@ -32,7 +32,9 @@ namespace {
 void CreateShortcutIn(int folder, const std::wstring& target) {
   const std::wstring path = sys::ShellFolder(folder);
   if (path.empty()) return;
-  sys::CreateShortcut(target, path + core::text::kShortcutFile, core::text::kShortcutDescription);
+  // Traced where it failed; the run goes on without this shortcut, as it always has.
+  static_cast<void>(sys::CreateShortcut(target, path + core::text::kShortcutFile,
+                                        core::text::kShortcutDescription));
 }
 
 // The command runs with administrator rights, so it must name a file inside the install
@@ -80,12 +82,15 @@ std::wstring KeepProtectedRecord(const RunValues& run) {
 void RunIntegration(const RunValues& run) {
   SetStatusText(core::text::kRegistering);
   sys::RemoveLegacyVersion();
-  sys::RegisterAddins(run.appName, run.appDescription, run.installDir);
-  sys::WriteUninstallEntry(run.version, run.appName, run.installDir, KeepProtectedRecord(run));
+  // Each of these steps traces what it could not write and the run goes on, as it always has:
+  // what one opening or value misses, the others and the next install still provide.
+  static_cast<void>(sys::RegisterAddins(run.appName, run.appDescription, run.installDir));
+  static_cast<void>(
+      sys::WriteUninstallEntry(run.version, run.appName, run.installDir, KeepProtectedRecord(run)));
   SetProgress(75);
 
   SetStatusText(core::text::kInstallingFonts);
-  sys::InstallFonts(run.installDir);
+  static_cast<void>(sys::InstallFonts(run.installDir));  // traced per font; the run goes on
   SetProgress(80);
 
   SetStatusText(core::text::kCreatingShortcuts);

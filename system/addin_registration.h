@@ -10,8 +10,8 @@ namespace sys {
 // and WOW6432Node paths, and the user hive) and the WPS, ET and WPP allow-list values, for
 // installDir (ending with "\\"). Openings that fail are skipped (and traced); true when
 // everything was written. Texts are UTF-8.
-bool RegisterAddins(const std::string& productName, const std::string& description,
-                    const std::wstring& installDir);
+[[nodiscard]] bool RegisterAddins(const std::string& productName, const std::string& description,
+                                  const std::wstring& installDir);
 
 // Removes every add-in key and allow-list value RegisterAddins writes, in the same places, and
 // the parent keys that are left empty. Missing ones are no failure.

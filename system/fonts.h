@@ -11,7 +11,7 @@ namespace sys {
 // registers it as "NAME (TrueType)" under the user's Fonts key, then broadcasts WM_FONTCHANGE
 // once. installDir ends with "\". No box on a failure (each is traced); true when every font
 // was installed, also when there is none.
-bool InstallFonts(const std::wstring& installDir);
+[[nodiscard]] bool InstallFonts(const std::wstring& installDir);
 
 // Undoes InstallFonts for the font files named (file names, "X.ttf"): each copy in the
 // per-user fonts folder is released, its "NAME (TrueType)" value deleted when it names that

@@ -11,8 +11,9 @@ namespace sys {
 // created); true when all eight were written. Texts are UTF-8. "UninstallString" names
 // uninstaller, the copy only administrators can change; when that is empty, the install
 // directory's own Uninstall.exe.
-bool WriteUninstallEntry(const std::string& version, const std::string& productName,
-                         const std::wstring& installDir, const std::wstring& uninstaller = {});
+[[nodiscard]] bool WriteUninstallEntry(const std::string& version, const std::string& productName,
+                                       const std::wstring& installDir,
+                                       const std::wstring& uninstaller = {});
 
 // True when a record with a non-empty "DisplayVersion" exists. Fills version and location
 // (UTF-8) from values that fit their buffers (64 and 260 UTF-16 units); leaves both untouched

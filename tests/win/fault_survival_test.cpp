@@ -44,8 +44,8 @@ std::wstring PreviousManifestValue() {
 
 TEST_P(FaultSurvivalTest, UserSeesTheOutcomeAndNothingIsLost) {
   const Fault& f = GetParam();
-  sys::WriteUninstallEntry("0.9", "Tessaro", win::Utf8ToWide(kPreviousDir));
-  sys::RegisterAddins("Tessaro", "让办公更简单", win::Utf8ToWide(kPreviousDir));
+  ASSERT_TRUE(sys::WriteUninstallEntry("0.9", "Tessaro", win::Utf8ToWide(kPreviousDir)));
+  ASSERT_TRUE(sys::RegisterAddins("Tessaro", "让办公更简单", win::Utf8ToWide(kPreviousDir)));
 
   f.arrange(*this);
   if (f.startup) {

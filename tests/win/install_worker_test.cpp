@@ -48,7 +48,7 @@ TEST_P(DownloadPhaseTest, Outcome) {
   const Scenario& s = GetParam();
   const std::string previousDir = "C:\\previous\\";
   // An earlier installation's record must survive a failed run.
-  sys::WriteUninstallEntry("0.9", "Tessaro", win::Utf8ToWide(previousDir));
+  ASSERT_TRUE(sys::WriteUninstallEntry("0.9", "Tessaro", win::Utf8ToWide(previousDir)));
   ServeProduct(Files(s.files, s.wrongHashes));
   RunWorker();
 

@@ -64,8 +64,8 @@ TEST_F(UninstallEntryTest, WriteThenReadBack) {
   EXPECT_EQ(size->dword, 28045u);
 
   // A second install overwrites the record; its uninstaller is the protected copy.
-  WriteUninstallEntry("1.0.0.7", "Tessaro", L"D:\\Tessaro\\",
-                      L"C:\\ProgramData\\Veldan\\VERezazi2025\\Uninstall.exe");
+  ASSERT_TRUE(WriteUninstallEntry("1.0.0.7", "Tessaro", L"D:\\Tessaro\\",
+                                  L"C:\\ProgramData\\Veldan\\VERezazi2025\\Uninstall.exe"));
   const auto uninstaller =
       ReadRegistryValue(HKEY_CURRENT_USER, core::text::kUninstallKey, 0, L"UninstallString");
   ASSERT_TRUE(uninstaller);
@@ -115,7 +115,7 @@ TEST_F(UninstallEntryTest, WhatCountsAsInstalled) {
 }
 
 TEST_F(UninstallEntryTest, WinesUninstallerListsTheEntry) {
-  WriteUninstallEntry("2.4.1", "Tessaro 办公助手", L"C:\\Tessaro\\");
+  ASSERT_TRUE(WriteUninstallEntry("2.4.1", "Tessaro 办公助手", L"C:\\Tessaro\\"));
   const std::string list = testing_support::RunAndCapture(L"uninstaller.exe --list");
   EXPECT_NE(list.find("Tessaro"), std::string::npos) << list;
 }
