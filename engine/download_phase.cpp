@@ -46,10 +46,7 @@ std::string NextTip() {
 
 // The folder part ("" at the top) and the name of a manifest path.
 std::pair<std::wstring, std::wstring> SplitPath(const std::string& path) {
-  const std::wstring wide = win::Utf8ToWide(path);
-  const std::size_t slash = wide.rfind(L'\\');
-  if (slash == std::wstring::npos) return {L"", wide};
-  return {wide.substr(0, slash), wide.substr(slash + 1)};
+  return win::SplitFolderAndName(win::Utf8ToWide(path));
 }
 
 // The held staging tree as several transfers reach it: the tree's cache of held folders is
@@ -272,14 +269,14 @@ DownloadEnd DownloadMissingFiles(const RunValues& run, win::HeldTree& targets,
   SharedStaging sharedStaging(staging);
   Transfers transfers(std::min<std::size_t>(kParallelDownloads, m));
   std::vector<std::thread> workers = StartWorkers(run, sharedStaging, transfers, list);
-  const bool started = !workers.empty() || m == 0;
+  if (workers.empty() && m > 0) return AbortDownloads();  // not one worker: nothing can download
 
   core::StatusPacer pacer;
   int succeeded = 0;
-  int failed = started ? 0 : 1;
+  int failed = 0;
   int bar = 50;
   std::uint64_t startsSeen = 0;
-  DownloadEnd end = started ? DownloadEnd::Completed : DownloadEnd::Aborted;
+  DownloadEnd end = DownloadEnd::Completed;
   std::vector<const core::FileEntry*> staged;
   for (;;) {
     std::deque<FileResult> ended;

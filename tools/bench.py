@@ -131,14 +131,19 @@ def timed(command, accept=(0,)):
     return time.time() - start
 
 
-def curl_and_hash(release, paths):
-    out = os.path.join(BENCH, "curl-out")
+def curl_fetch(paths, out, *options):
+    """Seconds that curl takes to fetch every path of the served release into out (made new)."""
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
-    args = ["curl", "-s", "--create-dirs"]
+    args = ["curl", "-s", "--create-dirs", *options]
     for p in paths:
         args += ["-o", os.path.join(out, p), "http://127.0.0.1:%d/1.0.0.6/%s" % (PORT, p)]
-    seconds = timed(args)
+    return timed(args)
+
+
+def curl_and_hash(release, paths):
+    out = os.path.join(BENCH, "curl-out")
+    seconds = curl_fetch(paths, out)
     seconds += timed(["sha256sum"] + [os.path.join(out, p) for p in paths])
     return seconds
 
@@ -394,13 +399,8 @@ def check_proxy(rtt_ms, path):
 
 def curl_parallel(paths, most):
     """Seconds that curl takes for every path, at most `most` transfers at once."""
-    out = os.path.join(BENCH, "curl-parallel-out")
-    shutil.rmtree(out, ignore_errors=True)
-    os.makedirs(out)
-    args = ["curl", "-s", "--fail", "--create-dirs", "--parallel", "--parallel-max", str(most)]
-    for p in paths:
-        args += ["-o", os.path.join(out, p), "http://127.0.0.1:%d/1.0.0.6/%s" % (PORT, p)]
-    return timed(args)
+    return curl_fetch(paths, os.path.join(BENCH, "curl-parallel-out"), "--fail", "--parallel",
+                      "--parallel-max", str(most))
 
 
 FAR_PRODUCTS = {

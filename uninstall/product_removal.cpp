@@ -75,12 +75,6 @@ std::vector<std::wstring> FontFiles(const std::vector<std::wstring>& files) {
   return names;
 }
 
-std::pair<std::wstring, std::wstring> SplitPath(const std::wstring& path) {
-  const std::size_t slash = path.rfind(L'\\');
-  if (slash == std::wstring::npos) return {L"", path};
-  return {path.substr(0, slash), path.substr(slash + 1)};
-}
-
 void CollectFiles(const std::wstring& dir, const std::wstring& relative,
                   std::vector<std::wstring>& files) {
   WIN32_FIND_DATAW found{};
@@ -119,7 +113,7 @@ void RemoveFiles(const std::wstring& dir, const std::vector<std::wstring>& files
     }
     std::set<std::wstring> parents;
     for (const std::wstring& file : files) {
-      const auto [folder, name] = SplitPath(file);
+      const auto [folder, name] = win::SplitFolderAndName(file);
       if (!folder.empty()) parents.insert(folder);
       // The running uninstaller, when it is here, is deleted after it has exited.
       if (SameText(dir + file, skipFile)) continue;
@@ -142,10 +136,10 @@ void RemoveFiles(const std::wstring& dir, const std::vector<std::wstring>& files
       tree.RemoveEmptyFolders(*folder);
     }
   }  // the install directory is released, so that it can go
-  const auto [parent, name] = SplitPath(folders.front());
+  const auto [parent, name] = win::SplitFolderAndName(folders.front());
   if (RemoveEmptyFolderOf(parent, name)) {
     if (folders.size() > 1) {
-      const auto [grandparent, veldan] = SplitPath(folders.back());
+      const auto [grandparent, veldan] = win::SplitFolderAndName(folders.back());
       RemoveEmptyFolderOf(grandparent, veldan);
     }
     return;

@@ -95,11 +95,11 @@ bool ApplyDacl(HANDLE object, PSECURITY_DESCRIPTOR security, bool administrators
       !CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &size)) {
     return false;
   }
-  const DWORD status = SetSecurityInfo(
-      object, SE_FILE_OBJECT,
-      DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION |
-          (administratorsOwn ? OWNER_SECURITY_INFORMATION : 0),
-      administratorsOwn ? administrators : nullptr, nullptr, dacl, nullptr);
+  const DWORD status =
+      SetSecurityInfo(object, SE_FILE_OBJECT,
+                      DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION |
+                          (administratorsOwn ? OWNER_SECURITY_INFORMATION : 0),
+                      administratorsOwn ? administrators : nullptr, nullptr, dacl, nullptr);
   SetLastError(status);
   return status == ERROR_SUCCESS;
 }
@@ -212,6 +212,12 @@ HeldFolder HeldFolder::Child(const std::wstring& name, bool create,
   return HeldFolder(std::move(handle), childPath);
 }
 
+std::pair<std::wstring, std::wstring> SplitFolderAndName(const std::wstring& path) {
+  const std::size_t slash = path.rfind(L'\\');
+  if (slash == std::wstring::npos) return {L"", path};
+  return {path.substr(0, slash), path.substr(slash + 1)};
+}
+
 HeldFolder HeldFolder::AdministratorsChild(const std::wstring& name) const {
   const std::wstring childPath = path_ + L"\\" + name;
   const LocalMemory adminsOnly = AdministratorsOnly();
@@ -251,8 +257,8 @@ bool HeldFolder::RemoveEmptyFolder(const std::wstring& name) const {
   if (listed == INVALID_FILE_ATTRIBUTES) return true;
   if ((listed & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return DeleteTree(name);  // the link alone
   if ((listed & FILE_ATTRIBUTE_DIRECTORY) == 0) return false;
-  FileHandle folder = OpenRelative(get(), name, DELETE | FILE_READ_ATTRIBUTES, kShareAll,
-                                   FILE_OPEN, FILE_DIRECTORY_FILE);
+  FileHandle folder = OpenRelative(get(), name, DELETE | FILE_READ_ATTRIBUTES, kShareAll, FILE_OPEN,
+                                   FILE_DIRECTORY_FILE);
   if (!folder || IsReparsePoint(folder.get()) || !MarkForDeletion(folder.get())) return false;
   folder.reset();
   return ListedAttributes(get(), name) == INVALID_FILE_ATTRIBUTES;

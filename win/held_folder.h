@@ -9,6 +9,7 @@
 
 #include <list>
 #include <string>
+#include <utility>
 
 #include "win/handles.h"
 
@@ -67,6 +68,10 @@ class HeldFolder {
   FileHandle handle_;
   std::wstring path_;  // for traces and for calls that take a path
 };
+
+// The folder part ("" for a name alone) and the last name of a path with "\\" separators: how a
+// relative path splits into a HeldTree folder and a name in it.
+std::pair<std::wstring, std::wstring> SplitFolderAndName(const std::wstring& path);
 
 // The held folders below a held root, by relative folder path ("a\\b"), each reached from its
 // parent's handle and kept until the tree is destroyed: while they are held, a path through
