@@ -40,7 +40,7 @@ add_library(tessaro_system STATIC system/file_tree.cpp system/removal.cpp
 target_link_libraries(tessaro_system PUBLIC tessaro_win shlwapi ole32 oleaut32 uuid gdi32)
 
 # engine: the installer's state, the start-up fetch and the install run.
-add_library(tessaro_engine STATIC engine/installer_state.cpp engine/message_box.cpp
+add_library(tessaro_engine STATIC engine/engine_state.cpp engine/message_box.cpp
             engine/startup_fetch.cpp engine/install_worker.cpp engine/download_phase.cpp
             engine/integration.cpp
             engine/prerequisites.cpp engine/manifest_trust.cpp engine/run_log.cpp

@@ -9,15 +9,6 @@
 
 namespace core {
 
-enum class ElementKind {
-  CloseButton,
-  PrimaryButton,
-  LinkButton,
-  Checkbox,
-  ProgressBar,
-  VersionTag
-};
-
 struct ElementRow {
   const char* name;
   ElementKind kind;

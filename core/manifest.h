@@ -81,6 +81,7 @@ EntryProblem ReadFileObject(std::string_view object, std::string_view version, F
 // url or with a missing or unsafe path are skipped, and with hashRequired (a signed manifest,
 // whose hashes are what make its files trusted) so are objects without a hash.
 std::vector<FileEntry> ParseFileList(std::string_view text, std::string_view version,
-                                     bool hashRequired = false);
+                                     bool hashRequired = false,
+                                     std::string_view baseUrl = core::FileServerBaseUrl());
 
 }  // namespace core

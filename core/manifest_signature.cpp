@@ -137,7 +137,10 @@ Date DateFromDays(long days) {
 }
 
 Freshness ManifestFreshness(std::string_view manifest, const Date& todayUtc) {
-  const std::string expires = ManifestValue(manifest, "Expires");
+  return ExpiryFreshness(ManifestValue(manifest, "Expires"), todayUtc);
+}
+
+Freshness ExpiryFreshness(std::string_view expires, const Date& todayUtc) {
   if (expires.empty()) return Freshness::NoDate;
   const std::optional<Date> date = ParseIsoDate(expires);
   if (!date) return Freshness::UnreadableDate;

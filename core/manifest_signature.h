@@ -48,5 +48,7 @@ Date DateFromDays(long days);
 // day after its date, so that no time zone sees it expire early.
 enum class Freshness { Current, NoDate, UnreadableDate, Expired };
 Freshness ManifestFreshness(std::string_view manifest, const Date& todayUtc);
+// The same for an "Expires" value already read (empty: none).
+Freshness ExpiryFreshness(std::string_view expires, const Date& todayUtc);
 
 }  // namespace core

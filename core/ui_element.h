@@ -1,4 +1,5 @@
-// The drawn elements of the installer window: no child windows, no common controls.
+// The drawn elements of the installer window as a model: no child windows, no common controls.
+// How each kind looks is the window's business (ui/element_drawing.h).
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -6,13 +7,19 @@
 #include <string_view>
 #include <vector>
 
-namespace Gdiplus {
-class Graphics;
-}
-
 namespace core {
 
 enum class ElementState : std::int32_t { Normal = 0, Hover = 1, Pressed = 2, Disabled = 3 };
+
+// What an element is, and so how it is drawn.
+enum class ElementKind {
+  CloseButton,
+  PrimaryButton,
+  LinkButton,
+  Checkbox,
+  ProgressBar,
+  VersionTag
+};
 
 // Element ids; the window's commands are keyed on them.
 inline constexpr std::int32_t kInstallButtonId = 1;
@@ -37,14 +44,12 @@ struct Bounds {
 
 class UiElement {
  public:
-  UiElement() = default;
+  explicit UiElement(ElementKind elementKind) : kind(elementKind) {}
   UiElement(const UiElement&) = delete;
   UiElement& operator=(const UiElement&) = delete;
   virtual ~UiElement() = default;
 
-  // Draws the element at its bounds into the window's off-screen buffer; nothing when hidden.
-  virtual void Draw(Gdiplus::Graphics& graphics) = 0;
-
+  const ElementKind kind;
   std::int32_t id = 0;
   Bounds bounds;
   ElementState state = ElementState::Normal;
@@ -54,21 +59,19 @@ class UiElement {
 
 class ButtonElement : public UiElement {
  public:
-  ButtonElement(std::int32_t buttonId, bool isPrimary, std::string_view text) {
+  ButtonElement(std::int32_t buttonId, bool isPrimary, std::string_view text)
+      : UiElement(isPrimary ? ElementKind::PrimaryButton : ElementKind::LinkButton) {
     id = buttonId;
     primary = isPrimary;
     label = std::string(text);
     visible = true;
   }
-  void Draw(Gdiplus::Graphics& graphics) override;
   bool primary = false;  // filled green button, else a text-only link
 };
 
 class CheckboxElement : public UiElement {
  public:
-  void Draw(Gdiplus::Graphics& graphics) override;
-  // True when (px, py) lies on the underlined link text; measures like Draw does.
-  bool HitTestLink(std::int32_t px, std::int32_t py, Gdiplus::Graphics* graphics) const;
+  CheckboxElement() : UiElement(ElementKind::Checkbox) {}
   bool checked = false;
   std::string linkText;
   std::string prefixText;
@@ -76,19 +79,19 @@ class CheckboxElement : public UiElement {
 
 class CloseButtonElement : public UiElement {
  public:
-  void Draw(Gdiplus::Graphics& graphics) override;
+  CloseButtonElement() : UiElement(ElementKind::CloseButton) {}
 };
 
 class ProgressBarElement : public UiElement {
  public:
-  void Draw(Gdiplus::Graphics& graphics) override;
+  ProgressBarElement() : UiElement(ElementKind::ProgressBar) {}
   float progress = 0.0f;  // fraction 0..1
 };
 
 // Shows the offered version; its bounds follow the text and are set at every draw.
 class VersionTagElement : public UiElement {
  public:
-  void Draw(Gdiplus::Graphics& graphics) override;
+  VersionTagElement() : UiElement(ElementKind::VersionTag) {}
   // The label is the offered version; green when it is newer than the installed one (or there
   // is none), grey otherwise. Both are set from the model before each draw.
   std::string installedVersion;

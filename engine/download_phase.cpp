@@ -18,7 +18,7 @@
 #include "core/random.h"
 #include "core/status_pacer.h"
 #include "core/texts.h"
-#include "engine/installer_state.h"
+#include "engine/engine_state.h"
 #include "engine/message_box.h"
 #include "net/http.h"
 #include "win/handles.h"
@@ -26,16 +26,13 @@
 #include "win/trace.h"
 
 namespace engine {
-
-int lastTipIndex = -1;
-
 namespace {
 
 // How often the coordinating thread looks at the transfers when nothing else wakes it: the
 // bar's bytes and a quit are seen within this.
 constexpr std::chrono::milliseconds kLookInterval(100);
 
-std::string NextTip() {
+std::string NextTip(int& lastTipIndex) {
   int tip;
   do {
     tip = core::NextRandom() % static_cast<int>(core::text::kInstallTips.size());
@@ -132,13 +129,14 @@ FileResult DownloadAndVerify(const RunValues& run, SharedStaging& staging, Trans
 }
 
 // A worker: takes the next file of the list until none is left or the transfers stop.
-void Work(const RunValues& run, SharedStaging& staging, Transfers& transfers, std::size_t worker,
-          const std::vector<core::FileEntry>& list) {
+void Work(const EngineState& state, const RunValues& run, SharedStaging& staging,
+          Transfers& transfers, std::size_t worker, const std::vector<core::FileEntry>& list) {
   for (;;) {
     std::size_t index;
     {
       std::lock_guard<std::mutex> lock(transfers.mutex);
-      if (transfers.stop.load() || quitRequested.load() || transfers.next == list.size()) break;
+      if (transfers.stop.load() || state.quitRequested.load() || transfers.next == list.size())
+        break;
       index = transfers.next++;
       transfers.startedLast = list[index].path;
       ++transfers.starts;
@@ -179,8 +177,8 @@ bool CanReplace(const win::HeldFolder& folder, const std::wstring& name) {
 // The staged entries whose targets can be replaced. A target behind a link, or one that
 // cannot be replaced, is reported like a failed download and counted in failed.
 std::vector<const core::FileEntry*> ReplaceableTargets(
-    const RunValues& run, win::HeldTree& targets, const std::vector<const core::FileEntry*>& staged,
-    int& failed) {
+    EngineState& state, const RunValues& run, win::HeldTree& targets,
+    const std::vector<const core::FileEntry*>& staged, int& failed) {
   std::vector<const core::FileEntry*> replaceable;
   for (const core::FileEntry* entry : staged) {
     const auto [folder, name] = SplitPath(entry->path);
@@ -191,7 +189,7 @@ std::vector<const core::FileEntry*> ReplaceableTargets(
       replaceable.push_back(entry);
     } else {
       win::TraceFailure(L"CanReplace", run.TargetOf(*entry), GetLastError());
-      SetStatusText(core::text::kDownloadFailed + entry->path);
+      state.SetStatusText(core::text::kDownloadFailed + entry->path);
       ++failed;
     }
   }
@@ -203,7 +201,7 @@ std::vector<const core::FileEntry*> ReplaceableTargets(
 // no link is followed. A move is a rename inside the install directory's volume: a target is
 // the old file or the new one, never part of either. Returns how many targets could not be
 // replaced after all; each is reported like a failed download and keeps its earlier version.
-int MoveStagedFilesIntoPlace(win::HeldTree& staging, win::HeldTree& targets,
+int MoveStagedFilesIntoPlace(EngineState& state, win::HeldTree& staging, win::HeldTree& targets,
                              const std::vector<const core::FileEntry*>& staged) {
   int failed = 0;
   for (const core::FileEntry* entry : staged) {
@@ -216,24 +214,25 @@ int MoveStagedFilesIntoPlace(win::HeldTree& staging, win::HeldTree& targets,
     const win::HeldFolder* to = targets.Folder(folder, true);
     if (!file || to == nullptr || !to->MoveInto(file.get(), name)) {
       win::TraceFailure(L"MoveStagedFilesIntoPlace", win::Utf8ToWide(entry->path), GetLastError());
-      SetStatusText(core::text::kDownloadFailed + entry->path);
+      state.SetStatusText(core::text::kDownloadFailed + entry->path);
       ++failed;
     }
   }
   return failed;
 }
 
-DownloadEnd AbortDownloads() {
-  runEnd.store(core::RunEnd::DownloadsAborted);
-  SetStatusText(core::text::kAborted);
-  RestoreIdleControls();
-  ShowMessageBox(core::text::kDownloadError, core::text::kDownloadErrorCaption, MB_ICONERROR);
+DownloadEnd AbortDownloads(EngineState& state) {
+  state.runEnd.store(core::RunEnd::DownloadsAborted);
+  state.SetStatusText(core::text::kAborted);
+  state.RestoreIdleControls();
+  ShowMessageBox(state, core::text::kDownloadError, core::text::kDownloadErrorCaption,
+                 MB_ICONERROR);
   return DownloadEnd::Aborted;
 }
 
 // Starts the workers; returns them (fewer than asked when the system refuses a thread).
-std::vector<std::thread> StartWorkers(const RunValues& run, SharedStaging& staging,
-                                      Transfers& transfers,
+std::vector<std::thread> StartWorkers(const EngineState& state, const RunValues& run,
+                                      SharedStaging& staging, Transfers& transfers,
                                       const std::vector<core::FileEntry>& list) {
   std::vector<std::thread> workers;
   for (std::size_t k = 0; k < transfers.inFlight.size(); ++k) {
@@ -242,8 +241,8 @@ std::vector<std::thread> StartWorkers(const RunValues& run, SharedStaging& stagi
       ++transfers.running;
     }
     try {
-      workers.emplace_back(Work, std::cref(run), std::ref(staging), std::ref(transfers), k,
-                           std::cref(list));
+      workers.emplace_back(Work, std::cref(state), std::cref(run), std::ref(staging),
+                           std::ref(transfers), k, std::cref(list));
     } catch (const std::system_error& error) {
       win::TraceFailure(L"std::thread", L"download worker",
                         static_cast<DWORD>(error.code().value()), false);
@@ -261,15 +260,16 @@ std::vector<std::thread> StartWorkers(const RunValues& run, SharedStaging& stagi
 // failures, decides on an abort, draws the tips, and is the only one to change the status line
 // (paced by core::StatusPacer) and the bar (files ended plus the bytes of those in flight,
 // never backwards).
-DownloadEnd DownloadMissingFiles(const RunValues& run, win::HeldTree& targets,
+DownloadEnd DownloadMissingFiles(EngineState& state, const RunValues& run, win::HeldTree& targets,
                                  win::HeldTree& staging,
                                  const std::vector<core::FileEntry>& toDownload) {
   const std::vector<core::FileEntry>& list = toDownload;
   const std::size_t m = list.size();
   SharedStaging sharedStaging(staging);
   Transfers transfers(std::min<std::size_t>(kParallelDownloads, m));
-  std::vector<std::thread> workers = StartWorkers(run, sharedStaging, transfers, list);
-  if (workers.empty() && m > 0) return AbortDownloads();  // not one worker: nothing can download
+  std::vector<std::thread> workers = StartWorkers(state, run, sharedStaging, transfers, list);
+  if (workers.empty() && m > 0)
+    return AbortDownloads(state);  // not one worker: nothing can download
 
   core::StatusPacer pacer;
   int succeeded = 0;
@@ -316,7 +316,7 @@ DownloadEnd DownloadMissingFiles(const RunValues& run, win::HeldTree& targets,
     for (const FileResult& result : ended) {
       if (result.staged) {
         staged.push_back(&list[result.index]);
-        if (++succeeded % 20 == 0) pacer.Announce(NextTip());
+        if (++succeeded % 20 == 0) pacer.Announce(NextTip(state.lastTipIndex));
         continue;
       }
       pacer.Announce(result.failure);
@@ -328,33 +328,36 @@ DownloadEnd DownloadMissingFiles(const RunValues& run, win::HeldTree& targets,
         break;
       }
     }
-    if (end == DownloadEnd::Completed && quitRequested.load()) end = DownloadEnd::Quit;
+    if (end == DownloadEnd::Completed && state.quitRequested.load()) end = DownloadEnd::Quit;
     if (end != DownloadEnd::Completed) {
       transfers.stop.store(true);
       continue;
     }
-    if (const std::optional<std::string> text = pacer.Next(GetTickCount64())) SetStatusText(*text);
+    if (const std::optional<std::string> text = pacer.Next(GetTickCount64())) {
+      state.SetStatusText(*text);
+    }
     const int now = core::DownloadProgressOfShares(static_cast<std::size_t>(succeeded), shares, m);
     if (now > bar) {
       bar = now;
-      SetProgress(bar);
+      state.SetProgress(bar);
     }
     // Done when every worker has ended and every failure and tip has been on the status line.
     if (!workersLeft && !pacer.HasAnnouncements()) break;
   }
   for (std::thread& worker : workers) worker.join();
   if (end == DownloadEnd::Quit) return end;
-  if (end == DownloadEnd::Aborted) return AbortDownloads();
+  if (end == DownloadEnd::Aborted) return AbortDownloads(state);
 
   // Targets that cannot be replaced fail like downloads, before the first move: the thresholds
   // apply to the sum, and an abort leaves every target as it was.
   const std::vector<const core::FileEntry*> replaceable =
-      ReplaceableTargets(run, targets, staged, failed);
-  if ((run.keyed && failed > 0) || core::TooManyFailures(failed, m)) return AbortDownloads();
-  failed += MoveStagedFilesIntoPlace(staging, targets, replaceable);
+      ReplaceableTargets(state, run, targets, staged, failed);
+  if ((run.keyed && failed > 0) || core::TooManyFailures(failed, m)) return AbortDownloads(state);
+  failed += MoveStagedFilesIntoPlace(state, staging, targets, replaceable);
   if (failed >= 1) {
-    runWarned.store(true);
+    state.runWarned.store(true);
     ShowMessageBox(
+        state,
         core::text::kSomeFailedPrefix + std::to_string(failed) + core::text::kSomeFailedSuffix,
         core::text::kWarningCaption, MB_ICONWARNING);
   }

@@ -11,14 +11,13 @@
 
 namespace engine {
 
+class EngineState;
+
 // Transfers in flight at once. Six is what browsers open to one server over HTTP/1.1, so file
 // servers and CDNs are set up for it; far from the server it fetches a product's many small
 // files about six times as fast as one at a time, and past it the user's own line, not the
 // round trips, is what limits (more connections only take more of the server).
 inline constexpr unsigned kParallelDownloads = 6;
-
-// Index of the tip shown last (-1 before the first); kept across runs.
-extern int lastTipIndex;
 
 enum class DownloadEnd { Completed, Aborted, Quit };
 
@@ -27,7 +26,7 @@ enum class DownloadEnd { Completed, Aborted, Quit };
 // bar are changed from the calling thread only. Failures are counted across every transfer;
 // past the thresholds (or at the first one in a keyed build) the others break off and the
 // "下载错误" box shows once. A quit stops every transfer at its next read.
-DownloadEnd DownloadMissingFiles(const RunValues& run, win::HeldTree& targets,
+DownloadEnd DownloadMissingFiles(EngineState& state, const RunValues& run, win::HeldTree& targets,
                                  win::HeldTree& staging,
                                  const std::vector<core::FileEntry>& toDownload);
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "core/manifest.h"
+#include "core/offer.h"
 #include "core/texts.h"
-#include "core/url_template.h"
 #include "engine/download_phase.h"
-#include "engine/installer_state.h"
+#include "engine/engine_state.h"
 #include "engine/integration.h"
 #include "engine/manifest_trust.h"
 #include "engine/message_box.h"
@@ -27,23 +27,21 @@ namespace engine {
 
 namespace {
 
-// Reads the run's values from its copy of the manifest and fixes the install directory.
-RunValues PrepareRun(const std::string& manifest) {
+// Takes the run's values from the offer and fixes the install directory.
+RunValues PrepareRun(EngineState& state, const core::Offer& offer) {
   RunValues run;
-  run.appName = core::ManifestValue(manifest, "AppName");
-  run.appDescription = core::ManifestValue(manifest, "AppDes");
-  run.version = core::ManifestValue(manifest, "Vison");
-  if (run.appName.empty()) run.appName = core::text::kDefaultAppName;
-  if (run.appDescription.empty()) run.appDescription = core::text::kDefaultAppDescription;
+  run.appName = offer.NameOrDefault();
+  run.appDescription = offer.DescriptionOrDefault();
+  run.version = offer.version;
   {
-    ModelLock lock(ModelMutex());
-    std::string& dir = Model().installDir;
+    ModelLock lock(state.modelMutex);
+    std::string& dir = state.model.installDir;
     if (!dir.empty() && dir.back() != '\\') dir += '\\';
     run.installDir = win::Utf8ToWide(dir);
   }
-  run.vstoUrl = core::ExpandUrlTemplate(core::ManifestValue(manifest, "VSTO"), run.version);
-  run.command = core::ManifestValue(manifest, "Cmd");
-  run.vstoHash = core::ManifestValue(manifest, "VSTOHash");
+  run.vstoUrl = offer.vstoUrl;
+  run.command = offer.command;
+  run.vstoHash = offer.vstoHash;
   run.keyed = !BuiltInManifestKey().empty();
   return run;
 }
@@ -62,25 +60,26 @@ std::vector<bool> ListedAgainLater(const std::vector<core::FileEntry>& files) {
 }
 
 // Check phase (progress 0 to 50): the entries that are missing or not current, each path once.
-bool CheckExistingFiles(const RunValues& run, const std::vector<core::FileEntry>& files,
+bool CheckExistingFiles(EngineState& state, const RunValues& run,
+                        const std::vector<core::FileEntry>& files,
                         std::vector<core::FileEntry>& toDownload) {
-  SetStatusText(core::text::kChecking);
+  state.SetStatusText(core::text::kChecking);
   const std::size_t n = files.size();
   const std::vector<bool> listedAgain = ListedAgainLater(files);
   for (std::size_t k = 0; k < n; ++k) {
-    if (quitRequested.load()) return false;
+    if (state.quitRequested.load()) return false;
     const core::FileEntry& entry = files[k];
     const std::wstring target = run.TargetOf(entry);
     if (listedAgain[k]) {
       // left to its later entry
     } else if (PathFileExistsW(target.c_str())) {
-      if (k % 5 == 0) SetStatusText(core::text::kVerifying + entry.path);
+      if (k % 5 == 0) state.SetStatusText(core::text::kVerifying + entry.path);
       if (!core::HashesMatch(net::ComputeFileSha256(target), entry.hash))
         toDownload.push_back(entry);
     } else {
       toDownload.push_back(entry);
     }
-    SetProgress(static_cast<int>((k + 1) * 50 / n));
+    state.SetProgress(static_cast<int>((k + 1) * 50 / n));
   }
   return true;
 }
@@ -136,35 +135,36 @@ std::wstring RunValues::StagedPathOf(const core::FileEntry& entry) const {
   return installDir + win::Utf8ToWide(core::kStagingFolder) + L'\\' + win::Utf8ToWide(entry.path);
 }
 
-void InstallRun() {
-  runEnd.store(core::RunEnd::None);
-  runWarned.store(false);
-  restartRequested.store(false);
-  std::string manifest;
+void InstallRun(EngineState& state) {
+  state.runEnd.store(core::RunEnd::None);
+  state.runWarned.store(false);
+  state.restartRequested.store(false);
+  core::Offer offer;
   {
-    ModelLock lock(ModelMutex());
-    manifest = Model().manifestText;
+    ModelLock lock(state.modelMutex);
+    offer = state.model.offer;
   }
-  RunValues run = PrepareRun(manifest);
+  RunValues run = PrepareRun(state, offer);
 
   const int created = SHCreateDirectoryExW(nullptr, run.installDir.c_str(), nullptr);
   if ((created != ERROR_SUCCESS && created != ERROR_ALREADY_EXISTS) ||
       !PathIsDirectoryW(run.installDir.c_str())) {
-    runEnd.store(core::RunEnd::DirectoryUnusable);
-    SetStatusText(core::text::kCannotCreateDirStatus);
-    RestoreIdleControls();
-    ShowMessageBox(core::text::kCannotCreateDirPrefix + win::WideToUtf8(run.installDir) +
+    state.runEnd.store(core::RunEnd::DirectoryUnusable);
+    state.SetStatusText(core::text::kCannotCreateDirStatus);
+    state.RestoreIdleControls();
+    ShowMessageBox(state,
+                   core::text::kCannotCreateDirPrefix + win::WideToUtf8(run.installDir) +
                        core::text::kCannotCreateDirSuffix,
                    core::text::kDirErrorCaption, MB_ICONERROR);
     return;
   }
   // A signed manifest's hashes are what vouch for its files: an entry without one is not used.
-  run.files = core::ParseFileList(manifest, run.version, !BuiltInManifestKey().empty());
+  run.files = offer.FilesToInstall(run.keyed);
   const std::vector<core::FileEntry>& files = run.files;
   if (files.empty()) {
-    runEnd.store(core::RunEnd::ManifestUnusable);
-    SetStatusText(core::text::kEmptyFileList);
-    RestoreIdleControls();
+    state.runEnd.store(core::RunEnd::ManifestUnusable);
+    state.SetStatusText(core::text::kEmptyFileList);
+    state.RestoreIdleControls();
     return;
   }
   // The install directory and every folder the run changes are held from here on: reached
@@ -182,22 +182,23 @@ void InstallRun() {
       targets.root() && adminsOnly ? targets.root().Child(staged, true, adminsOnly.get())
                                    : win::HeldFolder());
   std::vector<core::FileEntry> toDownload;
-  if (!CheckExistingFiles(run, files, toDownload)) return;  // the process is ending
-  const DownloadEnd end = DownloadMissingFiles(run, targets, *staging, toDownload);
+  if (!CheckExistingFiles(state, run, files, toDownload)) return;  // the process is ending
+  const DownloadEnd end = DownloadMissingFiles(state, run, targets, *staging, toDownload);
   staging.reset();  // released, so that it can go
   targets.root().DeleteTree(staged);
   if (end != DownloadEnd::Completed) return;
-  SaveInstalledManifest(run, manifest);
-  RunIntegration(run);
+  SaveInstalledManifest(run, offer.text);
+  RunIntegration(state, run);
 }
 
-DWORD WINAPI InstallWorker(LPVOID) {
+DWORD WINAPI InstallWorker(LPVOID parameter) {
+  EngineState& state = *static_cast<EngineState*>(parameter);
   Sleep(100);
-  if (!WindowAlive()) {
-    phase.store(Phase::Ready);
+  if (state.quitRequested.load()) {
+    state.phase.store(Phase::Ready);
     return 0;
   }
-  InstallRun();
+  InstallRun(state);
   return 0;
 }
 

@@ -9,13 +9,16 @@
 
 namespace engine {
 
-// Thread body started by the install command in phase Installing: the install run, unless the
-// window was closed meanwhile. Returns 0 in every case.
-DWORD WINAPI InstallWorker(LPVOID);
+class EngineState;
 
-// The install run on the calling thread, in phase Installing; its end is left in `runEnd`,
-// `runWarned` and `restartRequested`. An unattended run calls it directly.
-void InstallRun();
+// Thread body (its parameter the EngineState) started by the install command in phase
+// Installing: the install run, unless the window was closed meanwhile. Returns 0 in every case.
+DWORD WINAPI InstallWorker(LPVOID state);
+
+// The install run on the calling thread, in phase Installing, with the offer on the model; its
+// end is left in the state's `runEnd`, `runWarned` and `restartRequested`. An unattended run
+// calls it directly.
+void InstallRun(EngineState& state);
 
 // What the second half of a run needs from the first.
 struct RunValues {

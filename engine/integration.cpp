@@ -10,10 +10,9 @@
 
 #include "core/manifest.h"
 #include "core/texts.h"
-#include "engine/installer_state.h"
+#include "engine/engine_state.h"
 #include "engine/message_box.h"
 #include "engine/prerequisites.h"
-#include "engine/screen.h"
 #include "net/program_trust.h"
 #include "system/addin_registration.h"
 #include "system/file_tree.h"
@@ -79,41 +78,41 @@ std::wstring KeepProtectedRecord(const RunValues& run) {
 
 }  // namespace
 
-void RunIntegration(const RunValues& run) {
-  SetStatusText(core::text::kRegistering);
+void RunIntegration(EngineState& state, const RunValues& run) {
+  state.SetStatusText(core::text::kRegistering);
   sys::RemoveLegacyVersion();
   // Each of these steps traces what it could not write and the run goes on, as it always has:
   // what one opening or value misses, the others and the next install still provide.
   static_cast<void>(sys::RegisterAddins(run.appName, run.appDescription, run.installDir));
   static_cast<void>(
       sys::WriteUninstallEntry(run.version, run.appName, run.installDir, KeepProtectedRecord(run)));
-  SetProgress(75);
+  state.SetProgress(75);
 
-  SetStatusText(core::text::kInstallingFonts);
+  state.SetStatusText(core::text::kInstallingFonts);
   static_cast<void>(sys::InstallFonts(run.installDir));  // traced per font; the run goes on
-  SetProgress(80);
+  state.SetProgress(80);
 
-  SetStatusText(core::text::kCreatingShortcuts);
+  state.SetStatusText(core::text::kCreatingShortcuts);
   const std::wstring target = run.installDir + core::text::kShortcutTarget;
   CreateShortcutIn(CSIDL_DESKTOP, target);
   CreateShortcutIn(CSIDL_STARTMENU, target);
-  SetProgress(85);
+  state.SetProgress(85);
 
-  const bool dependencyWarning =
-      InstallPrerequisites(run.installDir, run.vstoUrl, run.files, {run.vstoHash, run.keyed});
+  const bool dependencyWarning = InstallPrerequisites(state, run.installDir, run.vstoUrl, run.files,
+                                                      {run.vstoHash, run.keyed});
   RunManifestCommand(run);
 
-  SetStatusText(core::text::kDone);
-  SetProgress(100);
-  if (dependencyWarning) runWarned.store(true);
-  runEnd.store(core::RunEnd::Installed);
-  phase.store(Phase::Finished);
-  CurrentScreen().ShowFinishedControls();
+  state.SetStatusText(core::text::kDone);
+  state.SetProgress(100);
+  if (dependencyWarning) state.runWarned.store(true);
+  state.runEnd.store(core::RunEnd::Installed);
+  state.phase.store(Phase::Finished);
+  state.screen().ShowFinishedControls();
   if (dependencyWarning) {
-    ShowMessageBox(core::text::kDoneWithWarning, core::text::kDoneWithWarningCaption,
+    ShowMessageBox(state, core::text::kDoneWithWarning, core::text::kDoneWithWarningCaption,
                    MB_ICONWARNING);
   } else {
-    ShowMessageBox(core::text::kSuccess, core::text::kSuccessCaption, MB_ICONINFORMATION);
+    ShowMessageBox(state, core::text::kSuccess, core::text::kSuccessCaption, MB_ICONINFORMATION);
   }
 }
 

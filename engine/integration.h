@@ -5,7 +5,9 @@
 
 namespace engine {
 
+class EngineState;
+
 // Integration steps and completion (registration to the final message box).
-void RunIntegration(const RunValues& run);
+void RunIntegration(EngineState& state, const RunValues& run);
 
 }  // namespace engine

@@ -49,7 +49,7 @@ const wchar_t* DescribeTrust(ManifestTrust trust) {
   return L"manifest refused";
 }
 
-ManifestTrust CheckManifestTrust(std::string_view publicKeyPem, std::string_view manifest,
+ManifestTrust CheckManifestTrust(std::string_view publicKeyPem, const core::Offer& offer,
                                  std::string_view signatureFile, const core::Date& todayUtc,
                                  std::string_view installedVersion) {
   if (signatureFile.empty()) return ManifestTrust::NoSignature;
@@ -58,12 +58,12 @@ ManifestTrust CheckManifestTrust(std::string_view publicKeyPem, std::string_view
   // Any key the build carries may sign: while a release key is rotated it carries both.
   const std::vector<std::string_view> keys = core::PemPublicKeys(publicKeyPem);
   if (std::none_of(keys.begin(), keys.end(), [&](std::string_view key) {
-        return net::VerifyRsaSha256(key, manifest, *signature);
+        return net::VerifyRsaSha256(key, offer.text, *signature);
       })) {
     return ManifestTrust::WrongSignature;
   }
   // The date is read only from verified bytes.
-  switch (core::ManifestFreshness(manifest, todayUtc)) {
+  switch (core::ExpiryFreshness(offer.expires, todayUtc)) {
     case core::Freshness::Expired:
       return ManifestTrust::Expired;
     case core::Freshness::UnreadableDate:
@@ -74,9 +74,7 @@ ManifestTrust CheckManifestTrust(std::string_view publicKeyPem, std::string_view
       break;
   }
   // A validly signed older release is still a step back: its files may have known flaws.
-  const std::string offered = core::ManifestValue(manifest, "Vison");
-  if (!installedVersion.empty() &&
-      core::CompareVersions(offered, std::string(installedVersion)) < 0) {
+  if (!installedVersion.empty() && core::CompareVersions(offer.version, installedVersion) < 0) {
     return ManifestTrust::OlderThanInstalled;
   }
   return ManifestTrust::Trusted;
@@ -88,7 +86,7 @@ core::Date TodayUtc() {
   return core::Date{now.wYear, now.wMonth, now.wDay};
 }
 
-ManifestTrust FetchAndCheckManifestTrust(std::string_view manifest, const std::string& query,
+ManifestTrust FetchAndCheckManifestTrust(const core::Offer& offer, const std::string& query,
                                          unsigned long long deadline,
                                          std::string_view installedVersion) {
   const std::string& key = BuiltInManifestKey();
@@ -97,7 +95,7 @@ ManifestTrust FetchAndCheckManifestTrust(std::string_view manifest, const std::s
   const std::string signature = net::HttpGetToMemory(
       url,
       {.maxBytes = kMaxSignatureBytes, .deadline = deadline, .onProgress = {}, .createTarget = {}});
-  return CheckManifestTrust(key, manifest, signature, TodayUtc(), installedVersion);
+  return CheckManifestTrust(key, offer, signature, TodayUtc(), installedVersion);
 }
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/manifest_signature.h"
+#include "core/offer.h"
 
 namespace engine {
 
@@ -30,9 +31,9 @@ enum class ManifestTrust {
 // The cause of a verdict, for the trace.
 const wchar_t* DescribeTrust(ManifestTrust trust);
 
-// The verdict on manifest under publicKeyPem, given the body of install.json.sig and the
-// installed version (empty when none).
-ManifestTrust CheckManifestTrust(std::string_view publicKeyPem, std::string_view manifest,
+// The verdict on the offer's manifest under publicKeyPem, given the body of install.json.sig and
+// the installed version (empty when none).
+ManifestTrust CheckManifestTrust(std::string_view publicKeyPem, const core::Offer& offer,
                                  std::string_view signatureFile, const core::Date& todayUtc,
                                  std::string_view installedVersion = {});
 
@@ -44,8 +45,8 @@ inline constexpr unsigned long kMaxSignatureBytes = 4096;
 
 // With a built-in key: fetches install.json.sig beside install.json with the same query (so a
 // cache pairs them as the server does) before deadline (a GetTickCount64() value) and checks
-// manifest against it. Without one: Trusted, and nothing is fetched.
-ManifestTrust FetchAndCheckManifestTrust(std::string_view manifest, const std::string& query,
+// the offer against it. Without one: Trusted, and nothing is fetched.
+ManifestTrust FetchAndCheckManifestTrust(const core::Offer& offer, const std::string& query,
                                          unsigned long long deadline,
                                          std::string_view installedVersion);
 

@@ -5,7 +5,7 @@
 #include <atomic>
 
 #include "core/texts.h"
-#include "engine/installer_state.h"
+#include "engine/engine_state.h"
 #include "engine/run_log.h"
 #include "win/text_encoding.h"
 
@@ -14,12 +14,13 @@ namespace {
 std::atomic<MessageBoxHook> messageBoxHook{nullptr};
 }
 
-int ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags) {
+int ShowMessageBox(const EngineState& state, const std::string& text, const std::string& caption,
+                   unsigned flags) {
   LogLine(core::text::kLogBox, caption + "：" + text);
   if (const MessageBoxHook hook = messageBoxHook.load()) return hook(text, caption, flags);
   // Unattended: nobody is there to answer. A question is taken as declined; the run's own
   // decisions never wait for one.
-  if (silentRun.load()) {
+  if (state.silent.load()) {
     switch (flags & MB_TYPEMASK) {
       case MB_OK:
         return IDOK;
@@ -29,7 +30,7 @@ int ShowMessageBox(const std::string& text, const std::string& caption, unsigned
         return IDCANCEL;
     }
   }
-  return MessageBoxW(mainWindow.load(), win::Utf8ToWide(text).c_str(),
+  return MessageBoxW(state.window.load(), win::Utf8ToWide(text).c_str(),
                      win::Utf8ToWide(caption).c_str(), flags);
 }
 

@@ -5,8 +5,12 @@
 
 namespace engine {
 
-// MessageBoxW(mainWindow, text, caption, flags); returns the button pressed (IDOK, ...).
-int ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags);
+class EngineState;
+
+// MessageBoxW(state.window, text, caption, flags), logged; with state.silent no box shows and a
+// question counts as declined. Returns the button pressed (IDOK, ...).
+int ShowMessageBox(const EngineState& state, const std::string& text, const std::string& caption,
+                   unsigned flags);
 
 using MessageBoxHook = int (*)(const std::string& text, const std::string& caption, unsigned flags);
 void SetMessageBoxHookForTesting(MessageBoxHook hook);

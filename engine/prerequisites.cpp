@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/texts.h"
-#include "engine/installer_state.h"
+#include "engine/engine_state.h"
 #include "net/http.h"
 #include "net/program_trust.h"
 #include "system/elevated_copy.h"
@@ -57,56 +57,58 @@ bool IsWebView2Installed() {
 
 // A runtime installer's outcome: not started and unaccepted exit codes give their status
 // texts. Returns true when the step may have failed.
-bool JudgeOutcome(const InstallerOutcome& outcome, bool accept3010, const char* notStarted,
-                  const char* mayHaveFailed) {
+bool JudgeOutcome(EngineState& state, const InstallerOutcome& outcome, bool accept3010,
+                  const char* notStarted, const char* mayHaveFailed) {
   if (!outcome.started) {
-    SetStatusText(notStarted);
+    state.SetStatusText(notStarted);
     return true;
   }
   if (accept3010 && outcome.exitCode == 3010) {
-    restartRequested.store(true);  // installed; the machine needs a restart to use it
+    state.restartRequested.store(true);  // installed; the machine needs a restart to use it
     return false;
   }
   if (outcome.exitCode == 0) return false;
-  SetStatusText(mayHaveFailed);
+  state.SetStatusText(mayHaveFailed);
   return true;
 }
 
-// Runs a present installer and judges its outcome.
-bool RunRuntimeInstaller(const std::wstring& path, const wchar_t* parameters,
-                         const std::string& expectedHash, bool accept3010, const char* notStarted,
-                         const char* mayHaveFailed) {
-  return JudgeOutcome(RunInstallerElevated(path, parameters, expectedHash), accept3010, notStarted,
-                      mayHaveFailed);
-}
+// A runtime whose installer comes with the release's files, into the install directory.
+struct ListedRuntime {
+  bool (*isInstalled)();
+  const char* file;  // its name in the install directory and in the file list
+  const wchar_t* parameters;
+  bool accept3010;  // "installed, restart needed" counts as done
+  const char* installing;
+  const char* missing;  // the file is not there
+  const char* notStarted;
+  const char* mayHaveFailed;
+};
 
-bool EnsureDotNet(const std::wstring& dir, const std::vector<core::FileEntry>& files) {
-  if (IsDotNet48Installed()) return false;
-  SetStatusText(core::text::kDotNetInstalling);
-  const std::wstring installer = dir + L"ndp48-web.exe";
+constexpr ListedRuntime kListedRuntimes[] = {
+    {IsDotNet48Installed, "ndp48-web.exe", L"/showfinalerror /passive /norestart", true,
+     core::text::kDotNetInstalling, core::text::kDotNetMissing, core::text::kDotNetNotStarted,
+     core::text::kDotNetMayHaveFailed},
+    {IsWebView2Installed, "MicrosoftEdgeWebview2Setup.exe", L"/silent /install", false,
+     core::text::kWebView2Installing, core::text::kWebView2Missing, core::text::kWebView2NotStarted,
+     core::text::kWebView2MayHaveFailed},
+};
+
+bool EnsureListedRuntime(EngineState& state, const ListedRuntime& runtime, const std::wstring& dir,
+                         const std::vector<core::FileEntry>& files) {
+  if (runtime.isInstalled()) return false;
+  state.SetStatusText(runtime.installing);
+  const std::wstring installer = dir + win::Utf8ToWide(runtime.file);
   if (!PathFileExistsW(installer.c_str())) {
-    SetStatusText(core::text::kDotNetMissing);
+    state.SetStatusText(runtime.missing);
     return true;
   }
-  return RunRuntimeInstaller(installer, L"/showfinalerror /passive /norestart",
-                             core::ManifestHashFor(files, "ndp48-web.exe"), true,
-                             core::text::kDotNetNotStarted, core::text::kDotNetMayHaveFailed);
+  return JudgeOutcome(state,
+                      RunInstallerElevated(installer, runtime.parameters,
+                                           core::ManifestHashFor(files, runtime.file)),
+                      runtime.accept3010, runtime.notStarted, runtime.mayHaveFailed);
 }
 
-bool EnsureWebView2(const std::wstring& dir, const std::vector<core::FileEntry>& files) {
-  if (IsWebView2Installed()) return false;
-  SetStatusText(core::text::kWebView2Installing);
-  const std::wstring installer = dir + L"MicrosoftEdgeWebview2Setup.exe";
-  if (!PathFileExistsW(installer.c_str())) {
-    SetStatusText(core::text::kWebView2Missing);
-    return true;
-  }
-  return RunRuntimeInstaller(installer, L"/silent /install",
-                             core::ManifestHashFor(files, "MicrosoftEdgeWebview2Setup.exe"), false,
-                             core::text::kWebView2NotStarted, core::text::kWebView2MayHaveFailed);
-}
-
-bool EnsureVsto(const std::wstring& dir, const std::string& vstoUrl,
+bool EnsureVsto(EngineState& state, const std::wstring& dir, const std::string& vstoUrl,
                 const std::vector<core::FileEntry>& files, const VstoPolicy& policy) {
   if (IsVstoRuntimeInstalled()) return false;
   const std::wstring installer = dir + L"vstor_redist.exe";
@@ -116,30 +118,31 @@ bool EnsureVsto(const std::wstring& dir, const std::string& vstoUrl,
   // Microsoft, in a keyed build).
   const std::string listedHash = core::ManifestHashFor(files, "vstor_redist.exe");
   if (!listedHash.empty() && PathFileExistsW(installer.c_str())) {
-    SetStatusText(core::text::kVstoInstalling);
+    state.SetStatusText(core::text::kVstoInstalling);
     const bool warning =
-        RunRuntimeInstaller(installer, L"/quiet /norestart", listedHash, true,
-                            core::text::kVstoNotStarted, core::text::kVstoMayHaveFailed);
+        JudgeOutcome(state, RunInstallerElevated(installer, L"/quiet /norestart", listedHash), true,
+                     core::text::kVstoNotStarted, core::text::kVstoMayHaveFailed);
     DeleteFileW(installer.c_str());
     return warning;
   }
-  SetStatusText(core::text::kVstoDownloading);
+  state.SetStatusText(core::text::kVstoDownloading);
   // A keyed build's runtime comes over a channel nobody on the way can change.
   if (policy.keyed && !vstoUrl.empty() && vstoUrl.rfind("https://", 0) != 0) {
     win::TraceProblem(L"VSTO URL refused (not https)", win::Utf8ToWide(vstoUrl));
-    SetStatusText(core::text::kVstoDownloadFailed);
+    state.SetStatusText(core::text::kVstoDownloadFailed);
     return true;
   }
   const std::unique_ptr<sys::ElevatedCopy> copy =
       vstoUrl.empty() ? nullptr : sys::ElevatedCopy::MakeEmpty(L"vstor_redist.exe");
   if (!copy || !net::HttpDownloadToFile(vstoUrl, copy->path())) {
-    SetStatusText(core::text::kVstoDownloadFailed);
+    state.SetStatusText(core::text::kVstoDownloadFailed);
     return true;
   }
-  SetStatusText(core::text::kVstoInstalling);
+  state.SetStatusText(core::text::kVstoInstalling);
   const std::wstring signer =
       policy.keyed && policy.pinnedHash.empty() ? net::kMicrosoftSigner : std::wstring();
-  return JudgeOutcome(RunCopyElevated(*copy, L"/quiet /norestart", policy.pinnedHash, signer), true,
+  return JudgeOutcome(state,
+                      RunCopyElevated(*copy, L"/quiet /norestart", policy.pinnedHash, signer), true,
                       core::text::kVstoNotStarted, core::text::kVstoMayHaveFailed);
 }
 
@@ -214,12 +217,14 @@ bool IsVstoRuntimeInstalled() {
   return false;
 }
 
-bool InstallPrerequisites(const std::wstring& installDir, const std::string& vstoUrl,
-                          const std::vector<core::FileEntry>& files, const VstoPolicy& vsto) {
+bool InstallPrerequisites(EngineState& state, const std::wstring& installDir,
+                          const std::string& vstoUrl, const std::vector<core::FileEntry>& files,
+                          const VstoPolicy& vsto) {
   bool warning = false;
-  warning |= EnsureDotNet(installDir, files);
-  warning |= EnsureWebView2(installDir, files);
-  warning |= EnsureVsto(installDir, vstoUrl, files, vsto);
+  for (const ListedRuntime& runtime : kListedRuntimes) {
+    warning |= EnsureListedRuntime(state, runtime, installDir, files);
+  }
+  warning |= EnsureVsto(state, installDir, vstoUrl, files, vsto);
   return warning;
 }
 

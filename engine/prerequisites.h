@@ -12,6 +12,8 @@
 
 namespace engine {
 
+class EngineState;
+
 // How a VSTO runtime downloaded from the "VSTO" URL is trusted: by its pin when the manifest
 // gives one, else by a trusted signature; in a keyed build only from an https URL and, without
 // a pin, only with Microsoft's signature.
@@ -24,8 +26,9 @@ struct VstoPolicy {
 // may have failed (the final message then lists manual remedies). An installer runs only when
 // its bytes match the hash that files give for its name, or, with no hash there, when it
 // carries a trusted Authenticode signature.
-bool InstallPrerequisites(const std::wstring& installDir, const std::string& vstoUrl,
-                          const std::vector<core::FileEntry>& files, const VstoPolicy& vsto = {});
+bool InstallPrerequisites(EngineState& state, const std::wstring& installDir,
+                          const std::string& vstoUrl, const std::vector<core::FileEntry>& files,
+                          const VstoPolicy& vsto = {});
 
 // Outcome of starting an installer elevated.
 struct InstallerOutcome {

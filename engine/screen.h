@@ -3,6 +3,7 @@
 // change is painted, so what the user sees follows the order of the calls, before the caller's
 // next step. With no window (none set, or closed) each does nothing.
 #pragma once
+#include <string>
 
 namespace engine {
 
@@ -10,8 +11,8 @@ class Screen {
  public:
   virtual ~Screen() = default;
 
-  // The model's status text, on the status line.
-  virtual void ShowStatus() = 0;
+  // text (UTF-8) on the status line, also when it is the text already there.
+  virtual void ShowStatus(const std::string& text) = 0;
   // The progress bar at percent (hidden from 100 on); while installing, the controls that only
   // make sense before an install go. Painted only when something on screen changes.
   virtual void ShowProgress(int percent) = 0;
@@ -27,10 +28,5 @@ class Screen {
   // The whole window painted again (the model's texts changed).
   virtual void ShowAll() = 0;
 };
-
-// The window's screen, set once it exists (null: none). Not owned.
-void SetScreen(Screen* screen);
-// The screen set, or one that does nothing.
-Screen& CurrentScreen();
 
 }  // namespace engine

@@ -4,14 +4,13 @@
 #include <string>
 
 #include "core/manifest.h"
+#include "core/offer.h"
 #include "core/random.h"
 #include "core/texts.h"
 #include "core/url_template.h"
-#include "core/version.h"
-#include "engine/installer_state.h"
+#include "engine/engine_state.h"
 #include "engine/manifest_trust.h"
 #include "engine/message_box.h"
-#include "engine/screen.h"
 #include "net/http.h"
 #include "system/uninstall_entry.h"
 #include "win/text_encoding.h"
@@ -26,9 +25,9 @@ std::string ManifestUrl(const std::string& query) {
   return std::string(core::FileServerBaseUrl()) + "install.json" + query;
 }
 
-// The fetched manifest and the verdict on it; an empty body when no manifest arrived.
+// The fetched manifest, read, and the verdict on it; an empty text when no manifest arrived.
 struct Fetched {
-  std::string body;
+  core::Offer offer;
   ManifestTrust trust = ManifestTrust::Trusted;
 };
 
@@ -39,21 +38,25 @@ Fetched FetchManifest(unsigned long long deadline, const std::string& installedV
   for (int round = 0; round < 2; ++round) {
     // One query for both files, so that a cache keeps or drops them together.
     const std::string query = "?" + std::to_string(core::NextRandom());
-    fetched.body = net::HttpGetToMemory(
+    std::string body = net::HttpGetToMemory(
         ManifestUrl(query), {.deadline = deadline, .onProgress = {}, .createTarget = {}});
-    if (fetched.body.empty()) return fetched;
+    if (body.empty()) {
+      fetched.offer = {};
+      return fetched;
+    }
     // A captive portal's page, an error text or a body cut short: the network, not the
     // product, is at fault.
-    const core::ManifestShape shape = core::CheckManifestShape(fetched.body);
+    const core::ManifestShape shape = core::CheckManifestShape(body);
     if (shape != core::ManifestShape::Whole) {
       win::TraceProblem(shape == core::ManifestShape::NotAManifest
                             ? L"not a manifest (no \"{\" first)"
                             : L"manifest cut short (its object never closes)",
                         win::Utf8ToWide(ManifestUrl(query)));
-      fetched.body.clear();
+      fetched.offer = {};
       return fetched;
     }
-    fetched.trust = FetchAndCheckManifestTrust(fetched.body, query, deadline, installedVersion);
+    fetched.offer = core::ReadOffer(std::move(body));
+    fetched.trust = FetchAndCheckManifestTrust(fetched.offer, query, deadline, installedVersion);
     if (fetched.trust != ManifestTrust::WrongSignature) break;
   }
   return fetched;
@@ -73,57 +76,54 @@ unsigned long SetStartupFetchBudget(unsigned long milliseconds) {
   return budgetMs.exchange(milliseconds);
 }
 
-DWORD WINAPI StartupFetch(LPVOID) {
+DWORD WINAPI StartupFetch(LPVOID parameter) {
+  EngineState& state = *static_cast<EngineState*>(parameter);
   Sleep(300);
-  if (WindowAlive()) FetchOffer();
+  if (!state.quitRequested.load()) FetchOffer(state);
   return 0;
 }
 
-void FetchOffer() {
+void FetchOffer(EngineState& state) {
   const unsigned long long deadline = GetTickCount64() + budgetMs.load();
   std::string installedVersionText;
   std::string installedLocation;
   const bool installed = sys::ReadInstalledCopy(installedVersionText, installedLocation);
-  const Fetched fetched = FetchManifest(deadline, installedVersionText);
-  const std::string& body = fetched.body;
-  if (body.empty()) {
-    phase.store(Phase::Unreachable);
-    ShowMessageBox(core::text::kCannotReachServer, core::text::kNetworkErrorCaption,
+  Fetched fetched = FetchManifest(deadline, installedVersionText);
+  const core::Offer& offer = fetched.offer;
+  if (offer.text.empty()) {
+    state.phase.store(Phase::Unreachable);
+    ShowMessageBox(state, core::text::kCannotReachServer, core::text::kNetworkErrorCaption,
                    MB_ICONERROR | MB_OK);
-    CurrentScreen().ShowAll();
+    state.screen().ShowAll();
     return;
   }
   // Nothing of a manifest that fails its signature check is used: no name, no version, no
   // enabled button.
   if (fetched.trust != ManifestTrust::Trusted) {
     win::TraceProblem(DescribeTrust(fetched.trust), win::Utf8ToWide(ManifestUrl("")));
-    const std::string text =
-        RefusalText(fetched.trust, core::ManifestValue(body, "Vison"), installedVersionText);
+    const std::string text = RefusalText(fetched.trust, offer.version, installedVersionText);
     {
-      ModelLock lock(ModelMutex());
-      Model().refusalText = text;
+      ModelLock lock(state.modelMutex);
+      state.model.refusalText = text;
     }
-    phase.store(Phase::Rejected);
-    ShowMessageBox(text, core::text::kSecurityWarningCaption, MB_ICONERROR | MB_OK);
-    CurrentScreen().ShowAll();
+    state.phase.store(Phase::Rejected);
+    ShowMessageBox(state, text, core::text::kSecurityWarningCaption, MB_ICONERROR | MB_OK);
+    state.screen().ShowAll();
     return;
   }
 
-  const std::string name = core::ManifestValue(body, "AppName");
-  const std::string offered = core::ManifestValue(body, "Vison");
   // Texts and label first, then the phase, then the enabled button, then one repaint.
+  const bool versionTagShown = !offer.version.empty();
+  const char* label = installed ? core::InstallButtonLabel(offer.version, installedVersionText)
+                                : nullptr;  // the label the window starts with stays
   {
-    ModelLock lock(ModelMutex());
-    Model().manifestText = body;
-    Model().offeredVersion = offered;
-    if (!name.empty()) Model().productName = win::Utf8ToWide(name);
+    ModelLock lock(state.modelMutex);
+    state.model.productName = win::Utf8ToWide(offer.NameOrDefault());
+    state.model.offer = std::move(fetched.offer);
   }
-  const bool newer = !offered.empty() && core::CompareVersions(offered, installedVersionText) > 0;
-  CurrentScreen().ShowOffer(!offered.empty(), !installed ? nullptr
-                                              : newer    ? core::text::kUpdate
-                                                         : core::text::kReinstall);
-  phase.store(Phase::Ready);
-  CurrentScreen().EnableInstall();
+  state.screen().ShowOffer(versionTagShown, label);
+  state.phase.store(Phase::Ready);
+  state.screen().EnableInstall();
 }
 
 }  // namespace engine

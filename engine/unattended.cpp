@@ -3,9 +3,9 @@
 #include "engine/unattended.h"
 
 #include "core/texts.h"
+#include "engine/engine_state.h"
 #include "engine/install_dir.h"
 #include "engine/install_worker.h"
-#include "engine/installer_state.h"
 #include "engine/message_box.h"
 #include "engine/startup_fetch.h"
 #include "system/install_dir.h"
@@ -14,18 +14,20 @@
 
 namespace engine {
 
-int RunUnattended(const core::Switches& switches) {
-  silentRun.store(true);  // every box goes to the log only
-  LoadInstallDir();
-  if (switches.dir && !ApplyChosenInstallDir(*switches.dir)) return core::kExitDirUnusable;
+int RunUnattended(EngineState& state, const core::Switches& switches) {
+  state.silent.store(true);  // every box goes to the log only
+  LoadInstallDir(state);
+  if (switches.dir && !ApplyChosenInstallDir(state, *switches.dir)) {
+    return core::kExitDirUnusable;
+  }
 
-  FetchOffer();
-  if (phase.load() != Phase::Ready) return core::kExitNoManifest;
+  FetchOffer(state);
+  if (state.phase.load() != Phase::Ready) return core::kExitNoManifest;
 
   if (sys::IsOfficeRunning()) {
     // The window asks; unattended, "/CLOSEAPPS" is the answer "是", and without it nothing
     // changes.
-    ShowMessageBox(core::text::kOfficeRunning, core::text::kImportantCaption,
+    ShowMessageBox(state, core::text::kOfficeRunning, core::text::kImportantCaption,
                    MB_OKCANCEL | MB_ICONQUESTION);
     if (!switches.closeApps) return core::kExitOfficeRunning;
     sys::CloseOfficeProcesses();
@@ -33,18 +35,14 @@ int RunUnattended(const core::Switches& switches) {
     for (int i = 0; i < 50 && sys::IsOfficeRunning(); ++i) Sleep(100);
   }
 
-  std::string dir;
-  {
-    ModelLock lock(ModelMutex());
-    dir = Model().installDir;
-  }
-  if (!sys::CheckInstallDir(win::Utf8ToWide(dir))) {
-    ShowMessageBox(core::text::kInstallDirUnfit, core::text::kDirUnfitCaption, MB_ICONERROR);
+  if (!sys::CheckInstallDir(win::Utf8ToWide(state.InstallDir()))) {
+    ShowMessageBox(state, core::text::kInstallDirUnfit, core::text::kDirUnfitCaption, MB_ICONERROR);
     return core::kExitDirUnusable;
   }
-  phase.store(Phase::Installing);
-  InstallRun();
-  return core::ExitCodeFor(runEnd.load(), runWarned.load(), restartRequested.load());
+  state.phase.store(Phase::Installing);
+  InstallRun(state);
+  return core::ExitCodeFor(state.runEnd.load(), state.runWarned.load(),
+                           state.restartRequested.load());
 }
 
 }  // namespace engine

@@ -6,6 +6,8 @@
 
 namespace engine {
 
-int RunUnattended(const core::Switches& switches);
+class EngineState;
+
+int RunUnattended(EngineState& state, const core::Switches& switches);
 
 }  // namespace engine

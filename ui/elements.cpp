@@ -1,12 +1,20 @@
+#include <windows.h>
+
 #include "ui/elements.h"
 
+#include <atomic>
+#include <cstdlib>
+
 #include "core/element_table.h"
-#include "ui/window_screen.h"
+#include "win/trace.h"
 
 namespace ui {
 namespace {
 
 std::vector<std::unique_ptr<core::UiElement>> elements;
+// The thread that made the elements, the window thread (0: none made).
+std::atomic<DWORD> ownerThread{0};
+std::atomic<bool> threadViolationsFatal{false};
 
 std::unique_ptr<core::UiElement> Make(const core::ElementRow& row) {
   switch (row.kind) {
@@ -55,10 +63,22 @@ core::Bounds BoundsFor(std::int32_t id, const core::WindowLayout& l) {
 
 }  // namespace
 
-const std::vector<std::unique_ptr<core::UiElement>>& Elements() { return elements; }
+void CheckWindowThread() {
+  const DWORD owner = ownerThread.load();
+  if (owner == 0 || owner == GetCurrentThreadId()) return;
+  win::TraceProblem(L"an element was touched off the window thread", L"ui::Elements");
+  if (threadViolationsFatal.load()) std::abort();
+}
+
+void MakeWindowThreadViolationsFatal() { threadViolationsFatal.store(true); }
+
+const std::vector<std::unique_ptr<core::UiElement>>& Elements() {
+  CheckWindowThread();
+  return elements;
+}
 
 void CreateWindowElements(const core::WindowLayout& layout) {
-  ForgetShownProgress();
+  ownerThread.store(GetCurrentThreadId());
   elements.clear();
   for (const core::ElementRow& row : core::kElementTable) {
     std::unique_ptr<core::UiElement> element = Make(row);
@@ -71,11 +91,13 @@ void CreateWindowElements(const core::WindowLayout& layout) {
 }
 
 void DestroyWindowElements() {
-  ForgetShownProgress();
+  CheckWindowThread();
   elements.clear();
+  ownerThread.store(0);
 }
 
 core::UiElement* FindElement(std::int32_t id) {
+  CheckWindowThread();
   for (const auto& element : elements) {
     if (element->id == id) return element.get();
   }
@@ -83,6 +105,7 @@ core::UiElement* FindElement(std::int32_t id) {
 }
 
 core::UiElement* ElementAt(std::int32_t x, std::int32_t y) {
+  CheckWindowThread();
   return core::ElementAt(elements, x, y);
 }
 

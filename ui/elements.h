@@ -30,4 +30,10 @@ T* Find(std::int32_t id) {
 // First visible element under the client point, or null.
 core::UiElement* ElementAt(std::int32_t x, std::int32_t y);
 
+// Every function above checks that it runs on the thread that made the elements: another
+// thread's touch is traced (a race with the window's painting), and ends the process once
+// MakeWindowThreadViolationsFatal was called (the tests call it).
+void CheckWindowThread();
+void MakeWindowThreadViolationsFatal();
+
 }  // namespace ui

@@ -4,6 +4,7 @@
 
 #include "core/texts.h"
 #include "engine/install_dir.h"
+#include "ui/window_screen.h"
 #include "win/handles.h"
 #include "win/text_encoding.h"
 
@@ -19,7 +20,9 @@ void ChooseInstallDir(HWND owner) {
   win::ItemIdList item(SHBrowseForFolderW(&info));
   if (item) {
     wchar_t path[MAX_PATH] = {};
-    if (SHGetPathFromIDListW(item.get(), path)) engine::ApplyChosenInstallDir(path);
+    if (SHGetPathFromIDListW(item.get(), path)) {
+      engine::ApplyChosenInstallDir(ScreenOf(owner)->state(), path);
+    }
   }
 }
 

@@ -5,7 +5,7 @@
 #include "core/switches.h"
 #include "core/texts.h"
 #include "core/url_template.h"
-#include "engine/installer_state.h"
+#include "engine/engine_state.h"
 #include "engine/message_box.h"
 #include "engine/run_log.h"
 #include "engine/unattended.h"
@@ -29,26 +29,29 @@ bool FirstInstaller() {
   return true;  // no mutex can be made (no object namespace): nothing to share it with either
 }
 
-int RunWith(const core::Switches& switches, HINSTANCE instance, int showCommand) {
-  engine::silentRun.store(switches.silent);
+int RunWith(engine::EngineState& state, const core::Switches& switches, HINSTANCE instance,
+            int showCommand) {
+  state.silent.store(switches.silent);
   if (!switches.unknown.empty()) {
-    engine::ShowMessageBox(core::text::kUnknownSwitch + win::WideToUtf8(switches.unknown) + "\n\n" +
+    engine::ShowMessageBox(state,
+                           core::text::kUnknownSwitch + win::WideToUtf8(switches.unknown) + "\n\n" +
                                core::text::kUsage,
                            core::text::kUsageCaption, MB_ICONERROR);
     return core::kExitBadCommandLine;
   }
   if (switches.help) {
-    engine::silentRun.store(false);  // "/?" is asked to show its box
-    engine::ShowMessageBox(core::text::kUsage, core::text::kUsageCaption, MB_ICONINFORMATION);
+    state.silent.store(false);  // "/?" is asked to show its box
+    engine::ShowMessageBox(state, core::text::kUsage, core::text::kUsageCaption,
+                           MB_ICONINFORMATION);
     return core::kExitInstalled;
   }
   if (!FirstInstaller()) {
-    engine::ShowMessageBox(core::text::kAlreadyRunning, core::text::kHintCaption,
+    engine::ShowMessageBox(state, core::text::kAlreadyRunning, core::text::kHintCaption,
                            MB_ICONINFORMATION);
     return core::kExitAlreadyRunning;
   }
-  if (switches.silent) return engine::RunUnattended(switches);
-  return ui::RunInstaller(instance, showCommand, switches.dir);
+  if (switches.silent) return engine::RunUnattended(state, switches);
+  return ui::RunInstaller(state, instance, showCommand, switches.dir);
 }
 
 }  // namespace
@@ -62,9 +65,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
   if (switches.log) engine::OpenRunLog(*switches.log);
   engine::LogLine(core::text::kLogStart,
                   win::WideToUtf8(GetCommandLineW()) + " (" + std::string(core::BuildInfo()) + ")");
-  const int code = RunWith(switches, instance, showCommand);
+  // The one state of the process. ExitProcess below never returns, so it is never destroyed: a
+  // thread that did not end in time may still read it until the process is gone.
+  engine::EngineState state;
+  const int code = RunWith(state, switches, instance, showCommand);
   engine::LogLine(core::text::kLogExitCode, std::to_string(code));
-  // An install worker may still be running: end the process here, so the C runtime's exit
-  // never destroys globals that the worker still uses.
+  // End the process here, so the C runtime's exit never destroys globals that such a thread
+  // still uses.
   ExitProcess(static_cast<UINT>(code));
 }

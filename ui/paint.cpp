@@ -14,12 +14,14 @@
 
 #include "core/layout.h"
 #include "core/texts.h"
-#include "engine/installer_state.h"
+#include "engine/engine_state.h"
+#include "ui/element_drawing.h"
 #include "ui/elements.h"
 #include "ui/fonts.h"
 #include "ui/logo.h"
 #include "ui/shapes.h"
 #include "ui/window.h"
+#include "ui/window_screen.h"
 #include "win/handles.h"
 #include "win/text_encoding.h"
 
@@ -54,14 +56,22 @@ void DrawTitle(Graphics& g, float s, int width, const std::wstring& productName)
                RectF(0, 110 * s, static_cast<REAL>(width), 35 * s), &centred, &titleBrush);
 }
 
+// What a paint draws of the installer's state, copied before it starts: no lock is held while
+// GDI+ works, and none twice.
+struct PaintTexts {
+  engine::ModelTexts model;
+  std::string status;
+  bool installing = false;
+};
+
 // The path box and the status line: the texts that change while the window is open.
-void DrawTexts(Graphics& g, float s, const engine::ModelTexts& texts) {
+void DrawTexts(Graphics& g, float s, const PaintTexts& texts) {
   const Font& small = TextFont(12 * s);
   StringFormat centred;
   centred.SetAlignment(StringAlignmentCenter);
   const core::WindowLayout l = core::ComputeLayout(s);
 
-  if (!engine::Installing() && advancedExpanded) {
+  if (!texts.installing && advancedExpanded) {
     GraphicsPath box;
     AddRoundedRect(box, l.installPathBox.x, l.installPathBox.y, l.installPathBox.width,
                    l.installPathBox.height, core::Scaled(s, 6));
@@ -75,14 +85,14 @@ void DrawTexts(Graphics& g, float s, const engine::ModelTexts& texts) {
     oneLine.SetTrimming(StringTrimmingEllipsisCharacter);
     oneLine.SetFormatFlags(StringFormatFlagsNoWrap);
     SolidBrush pathBrush{Color(0xFF3C3C3C)};
-    g.DrawString(win::Utf8ToWide(texts.installDir).c_str(), -1, &small, ToRectF(l.installPathText),
-                 &oneLine, &pathBrush);
+    g.DrawString(win::Utf8ToWide(texts.model.installDir).c_str(), -1, &small,
+                 ToRectF(l.installPathText), &oneLine, &pathBrush);
   }
 
-  if (!texts.statusText.empty()) {
+  if (!texts.status.empty()) {
     SolidBrush statusBrush{Color(0xFF787878)};
-    g.DrawString(win::Utf8ToWide(texts.statusText).c_str(), -1, &small, ToRectF(l.statusLine),
-                 &centred, &statusBrush);
+    g.DrawString(win::Utf8ToWide(texts.status).c_str(), -1, &small, ToRectF(l.statusLine), &centred,
+                 &statusBrush);
   }
 }
 
@@ -174,8 +184,13 @@ void PaintWindow(HWND window) {
   // A WM_PAINT that finds nothing invalid (that area is painted already) would draw everything
   // only to have BeginPaint clip it all away.
   if (!GetUpdateRect(window, nullptr, FALSE)) return;
-  // Drawn from a copy: no lock is held while GDI+ works, and none twice.
-  const engine::ModelTexts texts = engine::TextsToDraw();
+  const WindowScreen* screen = ScreenOf(window);
+  if (screen == nullptr) {  // not yet attached: nothing to draw from
+    ValidateRect(window, nullptr);
+    return;
+  }
+  const PaintTexts texts{screen->state().TextsToDraw(), screen->StatusText(),
+                         screen->state().Installing()};
   const win::PaintScope paint(window);
   const HDC dc = paint.dc();
   RECT client{};
@@ -187,7 +202,7 @@ void PaintWindow(HWND window) {
   const int areaWidth = area.right - area.left;
   const int areaHeight = area.bottom - area.top;
 
-  const HDC layer = StaticLayerFor(dc, width, height, s, texts.productName);
+  const HDC layer = StaticLayerFor(dc, width, height, s, texts.model.productName);
   const HDC buffer = backBuffer.For(dc, width, height);
   if (layer != nullptr && buffer != nullptr) {
     BitBlt(buffer, area.left, area.top, areaWidth, areaHeight, layer, area.left, area.top, SRCCOPY);
@@ -198,11 +213,11 @@ void PaintWindow(HWND window) {
       g.SetTextRenderingHint(TextRenderingHintClearTypeGridFit);
       DrawTexts(g, s, texts);
       if (auto* tag = Find<core::VersionTagElement>(core::kVersionTagId)) {
-        tag->label = texts.offeredVersion;
-        tag->installedVersion = texts.installedVersion;
+        tag->label = texts.model.offeredVersion;
+        tag->installedVersion = texts.model.installedVersion;
       }
       for (const auto& element : Elements()) {
-        if (!OutsideArea(element->bounds, area)) element->Draw(g);
+        if (!OutsideArea(element->bounds, area)) DrawElement(g, *element, width);
       }
     }
     BitBlt(dc, area.left, area.top, areaWidth, areaHeight, buffer, area.left, area.top, SRCCOPY);

@@ -10,10 +10,9 @@
 #include "core/layout.h"
 #include "core/random.h"
 #include "core/texts.h"
+#include "engine/engine_state.h"
 #include "engine/install_dir.h"
-#include "engine/installer_state.h"
 #include "engine/message_box.h"
-#include "engine/startup_fetch.h"
 #include "system/uninstall_entry.h"
 #include "ui/dwm.h"
 #include "ui/elements.h"
@@ -32,6 +31,9 @@ float dpiScale = 1.0f;
 bool advancedExpanded = false;
 
 namespace {
+
+// How long closing waits for the start-up fetch and the install run to end.
+constexpr DWORD kThreadEndWaitMs = 5000;
 
 // A Unicode class: with an ANSI one, the window's texts pass through the ANSI code page, and
 // the Chinese title becomes "Tessaro ????" in the taskbar wherever that page is not Chinese.
@@ -62,14 +64,14 @@ void ApplyRoundedRegion(HWND window, int width, int height) {
   SetWindowRgn(window, CreateRoundRectRgn(0, 0, width + 1, height + 1, corner, corner), TRUE);
 }
 
-int RunInstaller(HINSTANCE instance, int showCommand,
+int RunInstaller(engine::EngineState& state, HINSTANCE instance, int showCommand,
                  const std::optional<std::wstring>& chosenDir) {
   core::SeedRandom(static_cast<std::uint32_t>(std::time(nullptr)));
   SetProcessDPIAware();
   // Without GDI+ nothing can be drawn: say so plainly and stop.
   const GdiplusSession gdiplus;
   if (!gdiplus.started()) {
-    engine::ShowMessageBox(core::text::kGdiplusMissing, core::text::kStartupErrorCaption,
+    engine::ShowMessageBox(state, core::text::kGdiplusMissing, core::text::kStartupErrorCaption,
                            MB_ICONERROR);
     return 1;
   }
@@ -85,33 +87,41 @@ int RunInstaller(HINSTANCE instance, int showCommand,
       core::CenteredOrigin(GetSystemMetrics(SM_CXSCREEN), layout.width),
       core::CenteredOrigin(GetSystemMetrics(SM_CYSCREEN), layout.height), layout.width,
       layout.height, nullptr, nullptr, instance, nullptr);
-  engine::mainWindow.store(window);
   if (window == nullptr) return 0;
+  state.window.store(window);
 
   CreateWindowElements(layout);
-  if (engine::LoadInstallDir()) {
+  // Heap-held: a thread that outlives the wait at the end may still reach it (see there).
+  auto screen = std::make_unique<WindowScreen>(state, window);
+  if (engine::LoadInstallDir(state)) {
     Find<core::ButtonElement>(core::kInstallButtonId)->label = core::text::kReinstall;
   }
-  if (chosenDir) engine::ApplyChosenInstallDir(*chosenDir);
-  engine::SetScreen(&WindowScreen());
+  if (chosenDir) engine::ApplyChosenInstallDir(state, *chosenDir);
+  state.SetScreen(screen.get());
   ShowWindow(window, showCommand);
   UpdateWindow(window);
   RECT rect{};
   GetWindowRect(window, &rect);
   ApplyRoundedRegion(window, rect.right - rect.left, rect.bottom - rect.top);
   ApplyDwmAttributes(window);
-  if (HANDLE fetch = CreateThread(nullptr, 0, engine::StartupFetch, nullptr, 0, nullptr)) {
-    CloseHandle(fetch);
-  }
+  state.StartFetch();  // without the thread the button stays disabled, as without a network
 
   MSG msg{};
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
-  // A worker that still runs reaches the window only through the screen, whose messages go
-  // nowhere now that the window is gone; it ends with the process.
-  engine::SetScreen(nullptr);
+  // The window is gone (its WM_DESTROY asked every step to stop). The threads are given a moment
+  // to end: a download breaks off at its next read and removes its staging folder. One that is
+  // inside a runtime installer's wait ends with the process; its screen calls go nowhere, to a
+  // screen that is never freed.
+  state.window.store(nullptr);
+  if (state.StopThreads(kThreadEndWaitMs)) {
+    state.SetScreen(nullptr);
+    screen.reset();
+  } else {
+    static_cast<void>(screen.release());
+  }
   DestroyWindowElements();
   return static_cast<int>(msg.wParam);
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/layout.h"
+#include "engine/engine_state.h"
 
 namespace ui {
 
@@ -20,7 +21,7 @@ inline int ScaledPx(float designSize) { return core::Scaled(dpiScale, designSize
 // Everything between the entry point and the exit code: services, logo, class, window, the
 // eight elements, install directory (chosenDir, "/D=", checked as "更改目录" checks it), shape,
 // DWM, start-up fetch, message loop, shutdown.
-int RunInstaller(HINSTANCE instance, int showCommand,
+int RunInstaller(engine::EngineState& state, HINSTANCE instance, int showCommand,
                  const std::optional<std::wstring>& chosenDir = std::nullopt);
 
 // Gives the window a rounded region for the given size (corner ellipse scaled from 10).

@@ -11,12 +11,12 @@
 
 #include "core/layout.h"
 #include "core/texts.h"
-#include "engine/install_worker.h"
-#include "engine/installer_state.h"
+#include "engine/engine_state.h"
 #include "engine/message_box.h"
 #include "system/install_dir.h"
 #include "system/office_processes.h"
 #include "ui/dwm.h"
+#include "ui/element_drawing.h"
 #include "ui/elements.h"
 #include "ui/install_dir_choice.h"
 #include "ui/open_as_user.h"
@@ -37,10 +37,8 @@ core::CheckboxElement* Agreement() {
   return Find<core::CheckboxElement>(core::kAgreementCheckboxId);
 }
 
-std::string InstallDir() {
-  engine::ModelLock lock(engine::ModelMutex());
-  return engine::Model().installDir;
-}
+// The state of the installer that window shows (its screen is attached before it is shown).
+engine::EngineState& StateOf(HWND window) { return ScreenOf(window)->state(); }
 
 POINT CursorInClient(HWND window) {
   POINT point{};
@@ -54,7 +52,7 @@ bool OnAgreementLink(HWND window, POINT point) {
   if (agreement == nullptr) return false;
   const win::WindowDc dc(window);
   Gdiplus::Graphics graphics(dc.get());
-  return agreement->HitTestLink(point.x, point.y, &graphics);
+  return OnCheckboxLink(*agreement, point.x, point.y, graphics);
 }
 
 void OpenWebsitePage(const char* path) {
@@ -92,19 +90,19 @@ void ToggleAdvancedPanel(HWND window) {
 
 // After a failed or refused start-up fetch the install button stays disabled for good; a click
 // on it says why again. True when it did.
-bool ExplainInstallUnavailable() {
-  if (engine::phase.load() == engine::Phase::Unreachable) {
-    engine::ShowMessageBox(core::text::kNetworkErrorRestart, core::text::kNetworkErrorCaption,
-                           MB_ICONERROR);
+bool ExplainInstallUnavailable(engine::EngineState& state) {
+  if (state.phase.load() == engine::Phase::Unreachable) {
+    engine::ShowMessageBox(state, core::text::kNetworkErrorRestart,
+                           core::text::kNetworkErrorCaption, MB_ICONERROR);
     return true;
   }
-  if (engine::phase.load() == engine::Phase::Rejected) {
+  if (state.phase.load() == engine::Phase::Rejected) {
     std::string text;
     {
-      engine::ModelLock lock(engine::ModelMutex());
-      text = engine::Model().refusalText;
+      engine::ModelLock lock(state.modelMutex);
+      text = state.model.refusalText;
     }
-    engine::ShowMessageBox(text.empty() ? core::text::kManifestUnverified : text,
+    engine::ShowMessageBox(state, text.empty() ? core::text::kManifestUnverified : text,
                            core::text::kSecurityWarningCaption, MB_ICONERROR);
     return true;
   }
@@ -126,45 +124,46 @@ void ShowInstallBegun(HWND window) {
 namespace {
 
 void InstallCommand(HWND window) {
-  if (ExplainInstallUnavailable()) return;
-  const engine::Phase now = engine::phase.load();
+  engine::EngineState& state = StateOf(window);
+  if (ExplainInstallUnavailable(state)) return;
+  const engine::Phase now = state.phase.load();
   if (now == engine::Phase::Installing) return;
   if (now != engine::Phase::Ready && now != engine::Phase::Finished) {
-    engine::ShowMessageBox(core::text::kWaitForManifest, core::text::kHintCaption,
+    engine::ShowMessageBox(state, core::text::kWaitForManifest, core::text::kHintCaption,
                            MB_ICONINFORMATION);
     return;
   }
   if (Agreement() != nullptr && !Agreement()->checked) {
-    engine::ShowMessageBox(core::text::kAcceptAgreementFirst, core::text::kHintCaption,
+    engine::ShowMessageBox(state, core::text::kAcceptAgreementFirst, core::text::kHintCaption,
                            MB_ICONWARNING);
     return;
   }
   if (sys::IsOfficeRunning()) {
-    if (engine::ShowMessageBox(core::text::kOfficeRunning, core::text::kImportantCaption,
+    if (engine::ShowMessageBox(state, core::text::kOfficeRunning, core::text::kImportantCaption,
                                MB_OKCANCEL | MB_ICONQUESTION) != IDOK) {
       return;
     }
     sys::CloseOfficeProcesses();
   }
-  if (!sys::CheckInstallDir(win::Utf8ToWide(InstallDir()))) {
-    engine::ShowMessageBox(core::text::kInstallDirUnfit, core::text::kDirUnfitCaption,
+  if (!sys::CheckInstallDir(win::Utf8ToWide(state.InstallDir()))) {
+    engine::ShowMessageBox(state, core::text::kInstallDirUnfit, core::text::kDirUnfitCaption,
                            MB_ICONERROR);
     return;
   }
-  engine::phase.store(engine::Phase::Installing);
+  state.phase.store(engine::Phase::Installing);
   ShowInstallBegun(window);
-  if (HANDLE worker = CreateThread(nullptr, 0, engine::InstallWorker, nullptr, 0, nullptr)) {
-    CloseHandle(worker);
-  }
+  // No thread, no run: as after a failed one, the buttons come back.
+  if (!state.StartInstall()) state.RestoreIdleControls();
 }
 
-void OpenStartDocument() {
+void OpenStartDocument(HWND window) {
+  engine::EngineState& state = StateOf(window);
   const std::wstring path =
-      win::Utf8ToWide(InstallDir()) + win::Utf8ToWide(core::text::kStartDocument);
+      win::Utf8ToWide(state.InstallDir()) + win::Utf8ToWide(core::text::kStartDocument);
   if (PathFileExistsW(path.c_str())) {
     OpenAsDesktopUser(path);
   } else {
-    engine::ShowMessageBox(core::text::kStartDocumentMissing, core::text::kErrorCaption,
+    engine::ShowMessageBox(state, core::text::kStartDocumentMissing, core::text::kErrorCaption,
                            MB_ICONERROR);
   }
 }
@@ -189,13 +188,13 @@ void RunCommand(HWND window, std::int32_t id) {
       InstallCommand(window);
       break;
     case core::kChangeDirButtonId:
-      if (!engine::Installing()) ChooseInstallDir(window);
+      if (!StateOf(window).Installing()) ChooseInstallDir(window);
       break;
     case core::kAdvancedButtonId:
       ToggleAdvancedPanel(window);
       break;
     case core::kEnterOfficeButtonId:
-      OpenStartDocument();
+      OpenStartDocument(window);
       break;
     case core::kAgreementCheckboxId:
       AgreementCommand(window);
@@ -237,11 +236,12 @@ void OnMouseMove(HWND window, int x, int y) {
   for (const auto& element : Elements()) {
     if (element->state == core::ElementState::Pressed) continue;
     if (element.get() == hit) {
-      const core::ElementState target = (element->id == core::kInstallButtonId &&
-                                         (engine::phase.load() == engine::Phase::Unreachable ||
-                                          engine::phase.load() == engine::Phase::Rejected))
-                                            ? core::ElementState::Disabled
-                                            : core::ElementState::Hover;
+      const engine::Phase phase = StateOf(window).phase.load();
+      const core::ElementState target =
+          (element->id == core::kInstallButtonId &&
+           (phase == engine::Phase::Unreachable || phase == engine::Phase::Rejected))
+              ? core::ElementState::Disabled
+              : core::ElementState::Hover;
       if (element->state != target) {
         element->state = target;
         changed = true;
@@ -269,7 +269,7 @@ void OnMouseLeave(HWND window) {
 void OnButtonDown(HWND window, int x, int y) {
   core::UiElement* hit = ElementAt(x, y);
   if (hit == nullptr) return;
-  if (hit->id == core::kInstallButtonId && ExplainInstallUnavailable()) return;
+  if (hit->id == core::kInstallButtonId && ExplainInstallUnavailable(StateOf(window))) return;
   hit->state = core::ElementState::Pressed;
   PaintNow(window);
   SetCapture(window);
@@ -296,7 +296,7 @@ LRESULT CALLBACK InstallerWindowProc(HWND window, UINT message, WPARAM wParam, L
       dwm::ExtendFrame(window, -1);
       return 0;
     case WM_DESTROY:
-      engine::quitRequested.exchange(true);
+      if (WindowScreen* screen = ScreenOf(window)) screen->state().quitRequested.store(true);
       PostQuitMessage(0);
       return 0;
     case WM_PAINT:

@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "core/layout.h"
-#include "engine/installer_state.h"
 #include "ui/elements.h"
 #include "ui/window.h"
 
@@ -22,43 +21,9 @@ enum class Operation : WPARAM {
   All
 };
 
-// What the progress bar shows, as the window thread last set it (-1: not known), and whether the
-// pre-install controls are hidden. A worker reports progress for every file but the value moves
-// only every few files: it reads these to skip the round trip to the window thread when nothing
-// on screen would change.
-std::atomic<int> shownPercent{-1};
-std::atomic<bool> preInstallHidden{false};
-
 struct Offer {
   bool versionTagShown;
   const char* installLabel;
-};
-
-class Window final : public engine::Screen {
- public:
-  void ShowStatus() override { Send(Operation::Status); }
-  void ShowProgress(int percent) override {
-    if (percent == shownPercent.load() && (!engine::Installing() || preInstallHidden.load())) {
-      return;
-    }
-    Send(Operation::Progress, percent);
-  }
-  void ShowIdleControls() override { Send(Operation::IdleControls); }
-  void ShowFinishedControls() override { Send(Operation::FinishedControls); }
-  void ShowOffer(bool versionTagShown, const char* installLabel) override {
-    Offer offer{versionTagShown, installLabel};
-    Send(Operation::Offer, reinterpret_cast<LPARAM>(&offer));  // SendMessage waits for it
-  }
-  void EnableInstall() override { Send(Operation::EnableInstall); }
-  void ShowAll() override { Send(Operation::All); }
-
- private:
-  // From the window thread this is a plain call; from a worker it waits for the window thread.
-  static void Send(Operation operation, LPARAM argument = 0) {
-    if (!engine::WindowAlive()) return;
-    SendMessageW(engine::mainWindow.load(), kScreenMessage, static_cast<WPARAM>(operation),
-                 argument);
-  }
 };
 
 // The progress bar with a margin for its anti-aliased edge: all that a progress value changes.
@@ -67,51 +32,7 @@ RECT ProgressBarArea() {
   return RECT{b.x - 2, b.y - 2, b.x + b.width + 2, b.y + b.height + 2};
 }
 
-void ShowProgress(HWND window, int percent) {
-  auto* bar = Find<core::ProgressBarElement>(core::kProgressBarId);
-  if (bar == nullptr) return;
-  float fraction = static_cast<float>(percent) / 100.0f;
-  if (fraction > 1.0f) fraction = 1.0f;
-  // Compared as stored bits: the x87 unit keeps the fresh quotient wider than a float.
-  const bool changed =
-      bar->visible != (percent < 100) ||
-      std::bit_cast<std::uint32_t>(bar->progress) != std::bit_cast<std::uint32_t>(fraction);
-  bar->visible = percent < 100;
-  bar->progress = fraction;
-  shownPercent.store(percent);
-  bool controlsHidden = false;
-  if (engine::Installing()) {
-    for (std::int32_t id : {core::kAdvancedButtonId, core::kInstallButtonId,
-                            core::kChangeDirButtonId, core::kAgreementCheckboxId}) {
-      core::UiElement* element = FindElement(id);
-      if (element == nullptr) continue;
-      controlsHidden = controlsHidden || element->visible;
-      element->visible = false;
-    }
-  }
-  preInstallHidden.store(engine::Installing());
-  // The check phase reports every file but the percentage moves only every few files; a value
-  // already on screen needs no second paint. Hidden controls need the whole window.
-  if (controlsHidden) {
-    PaintNow(window);
-  } else if (changed) {
-    const RECT area = ProgressBarArea();
-    PaintNow(window, &area);
-  }
-}
-
-void ShowIdleControls(HWND window) {
-  ForgetShownProgress();
-  for (std::int32_t id : {core::kInstallButtonId, core::kChangeDirButtonId}) {
-    if (core::UiElement* button = FindElement(id)) {
-      button->state = core::ElementState::Normal;
-      button->visible = true;
-    }
-  }
-  PaintNow(window);
-}
-
-void ShowFinishedControls(HWND window) {
+void FinishedControls(HWND window) {
   for (std::int32_t id :
        {core::kInstallButtonId, core::kChangeDirButtonId, core::kAdvancedButtonId}) {
     if (core::UiElement* hidden = FindElement(id)) hidden->visible = false;
@@ -123,7 +44,7 @@ void ShowFinishedControls(HWND window) {
   PaintNow(window);
 }
 
-void ShowOffer(const Offer& offer) {
+void OfferShown(const Offer& offer) {
   if (core::UiElement* tag = FindElement(core::kVersionTagId); tag && offer.versionTagShown) {
     tag->visible = true;
   }
@@ -135,19 +56,56 @@ void ShowOffer(const Offer& offer) {
 
 }  // namespace
 
+void WindowScreen::Progress(int percent) {
+  const HWND window = window_;
+  auto* bar = Find<core::ProgressBarElement>(core::kProgressBarId);
+  if (bar == nullptr) return;
+  float fraction = static_cast<float>(percent) / 100.0f;
+  if (fraction > 1.0f) fraction = 1.0f;
+  // Compared as stored bits: the x87 unit keeps the fresh quotient wider than a float.
+  const bool changed =
+      bar->visible != (percent < 100) ||
+      std::bit_cast<std::uint32_t>(bar->progress) != std::bit_cast<std::uint32_t>(fraction);
+  bar->visible = percent < 100;
+  bar->progress = fraction;
+  shownPercent_.store(percent);
+  bool controlsHidden = false;
+  if (state_.Installing()) {
+    for (std::int32_t id : {core::kAdvancedButtonId, core::kInstallButtonId,
+                            core::kChangeDirButtonId, core::kAgreementCheckboxId}) {
+      core::UiElement* element = FindElement(id);
+      if (element == nullptr) continue;
+      controlsHidden = controlsHidden || element->visible;
+      element->visible = false;
+    }
+  }
+  preInstallHidden_.store(state_.Installing());
+  // The check phase reports every file but the percentage moves only every few files; a value
+  // already on screen needs no second paint. Hidden controls need the whole window.
+  if (controlsHidden) {
+    PaintNow(window);
+  } else if (changed) {
+    const RECT area = ProgressBarArea();
+    PaintNow(window, &area);
+  }
+}
+
+void WindowScreen::IdleControls() {
+  const HWND window = window_;
+  shownPercent_.store(-1);
+  preInstallHidden_.store(false);
+  for (std::int32_t id : {core::kInstallButtonId, core::kChangeDirButtonId}) {
+    if (core::UiElement* button = FindElement(id)) {
+      button->state = core::ElementState::Normal;
+      button->visible = true;
+    }
+  }
+  PaintNow(window);
+}
+
 RECT StatusLineArea(float scale) {
   const core::Bounds b = core::ComputeLayout(scale).statusLine;
   return RECT{b.x + 1, b.y - 2, b.x + b.width - 1, b.y + b.height + 2};
-}
-
-void ForgetShownProgress() {
-  shownPercent.store(-1);
-  preInstallHidden.store(false);
-}
-
-engine::Screen& WindowScreen() {
-  static Window screen;
-  return screen;
 }
 
 void PaintNow(HWND window, const RECT* area) {
@@ -158,7 +116,62 @@ void PaintNow(HWND window, const RECT* area) {
   SendMessageW(window, WM_PAINT, 0, 0);
 }
 
-LRESULT HandleScreenMessage(HWND window, WPARAM operation, LPARAM argument) {
+WindowScreen::WindowScreen(engine::EngineState& state, HWND window)
+    : state_(state), window_(window) {
+  SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+WindowScreen::~WindowScreen() {
+  if (ScreenOf(window_) == this) SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+}
+
+WindowScreen* ScreenOf(HWND window) {
+  return IsWindow(window)
+             ? reinterpret_cast<WindowScreen*>(GetWindowLongPtrW(window, GWLP_USERDATA))
+             : nullptr;
+}
+
+void WindowScreen::ShowStatus(const std::string& text) {
+  {
+    std::lock_guard<std::mutex> lock(statusMutex_);
+    status_ = text;
+  }
+  Send(static_cast<WPARAM>(Operation::Status));
+}
+
+std::string WindowScreen::StatusText() const {
+  std::lock_guard<std::mutex> lock(statusMutex_);
+  return status_;
+}
+
+void WindowScreen::ShowProgress(int percent) {
+  if (percent == shownPercent_.load() && (!state_.Installing() || preInstallHidden_.load())) {
+    return;
+  }
+  Send(static_cast<WPARAM>(Operation::Progress), percent);
+}
+
+void WindowScreen::ShowIdleControls() { Send(static_cast<WPARAM>(Operation::IdleControls)); }
+void WindowScreen::ShowFinishedControls() {
+  Send(static_cast<WPARAM>(Operation::FinishedControls));
+}
+void WindowScreen::ShowOffer(bool versionTagShown, const char* installLabel) {
+  Offer offer{versionTagShown, installLabel};
+  // SendMessage waits for it
+  Send(static_cast<WPARAM>(Operation::Offer), reinterpret_cast<LPARAM>(&offer));
+}
+void WindowScreen::EnableInstall() { Send(static_cast<WPARAM>(Operation::EnableInstall)); }
+void WindowScreen::ShowAll() { Send(static_cast<WPARAM>(Operation::All)); }
+
+// From the window thread this is a plain call; from a worker it waits for the window thread.
+// A window that is gone takes nothing.
+void WindowScreen::Send(WPARAM operation, LPARAM argument) {
+  if (!IsWindow(window_)) return;
+  SendMessageW(window_, kScreenMessage, operation, argument);
+}
+
+LRESULT WindowScreen::Carry(WPARAM operation, LPARAM argument) {
+  const HWND window = window_;
   switch (static_cast<Operation>(operation)) {
     case Operation::Status: {
       const RECT line = StatusLineArea(dpiScale);
@@ -166,16 +179,16 @@ LRESULT HandleScreenMessage(HWND window, WPARAM operation, LPARAM argument) {
       break;
     }
     case Operation::Progress:
-      ShowProgress(window, static_cast<int>(argument));
+      Progress(static_cast<int>(argument));
       break;
     case Operation::IdleControls:
-      ShowIdleControls(window);
+      IdleControls();
       break;
     case Operation::FinishedControls:
-      ShowFinishedControls(window);
+      FinishedControls(window);
       break;
     case Operation::Offer:
-      ShowOffer(*reinterpret_cast<const Offer*>(argument));
+      OfferShown(*reinterpret_cast<const Offer*>(argument));
       break;
     case Operation::EnableInstall:
       if (core::UiElement* install = FindElement(core::kInstallButtonId)) {
@@ -188,6 +201,11 @@ LRESULT HandleScreenMessage(HWND window, WPARAM operation, LPARAM argument) {
       break;
   }
   return 0;
+}
+
+LRESULT HandleScreenMessage(HWND window, WPARAM operation, LPARAM argument) {
+  WindowScreen* screen = ScreenOf(window);
+  return screen != nullptr ? screen->Carry(operation, argument) : 0;
 }
 
 }  // namespace ui

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/manifest.h"
+#include "core/offer.h"
 #include "core/texts.h"
 #include "system/addin_registration.h"
 #include "system/file_tree.h"
@@ -204,8 +205,7 @@ std::vector<std::wstring> ProductFiles(const std::wstring& dir,
   };
   if (HasManifestCopy(dir)) {
     const std::string manifest = ReadWholeFile(dir + win::Utf8ToWide(core::kInstalledManifestFile));
-    for (const core::FileEntry& entry :
-         core::ParseFileList(manifest, core::ManifestValue(manifest, "Vison"))) {
+    for (const core::FileEntry& entry : core::ReadOffer(manifest).files) {
       add(win::Utf8ToWide(entry.path));
     }
   }

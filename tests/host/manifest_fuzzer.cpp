@@ -1,12 +1,14 @@
-// libFuzzer target: the manifest reader, the file list, URL expansion, version comparison and
-// the signature file and "Expires" readers must never crash, hang or read out of bounds on any
-// input.
+// libFuzzer target: the manifest reader, the offer, the file list, URL expansion, version
+// comparison and the signature file and "Expires" readers must never crash, hang or read out of
+// bounds on any input.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "core/manifest.h"
 #include "core/manifest_signature.h"
+#include "core/offer.h"
 #include "core/url_template.h"
 #include "core/version.h"
 
@@ -20,6 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& entry : core::ParseFileList(text, version)) {
     if (entry.url.empty() || !core::IsInstallRelativePath(entry.path)) __builtin_trap();
   }
+  const core::Offer offer = core::ReadOffer(std::string(text));
+  if (offer.version != version || offer.text != text) __builtin_trap();
   (void)core::ExpandUrlTemplate(text, version);
   const auto signature = core::ParseManifestSignature(text);
   if (signature && signature->size() != core::kSignatureBytes) __builtin_trap();

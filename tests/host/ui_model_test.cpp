@@ -7,13 +7,12 @@
 namespace core {
 namespace {
 
-// A drawable stand-in: the hit test belongs to the base class.
+// A plain element: the hit test belongs to the base class.
 struct PlainElement : UiElement {
-  PlainElement(Bounds b, bool isVisible) {
+  PlainElement(Bounds b, bool isVisible) : UiElement(ElementKind::LinkButton) {
     bounds = b;
     visible = isVisible;
   }
-  void Draw(Gdiplus::Graphics&) override {}
 };
 
 TEST(ElementAtTest, HalfOpenEdgesHiddenElementsAndListOrder) {

@@ -23,10 +23,10 @@ class CheckLayersTest(unittest.TestCase):
     def test_includes(self):
         rows = [  # file, include line, whether the check fails
             ("engine/a.cpp", '#include "core/manifest.h"', False),
-            ("ui/a.cpp", '#include "engine/installer_state.h"', False),
+            ("ui/a.cpp", '#include "engine/engine_state.h"', False),
             ("uninstall/a.cpp", '#include "system/fonts.h"', False),
             ("engine/a.cpp", '#include "ui/window.h"', True),
-            ("system/a.cpp", '#include "engine/installer_state.h"', True),
+            ("system/a.cpp", '#include "engine/engine_state.h"', True),
             ("net/a.h", '#include "system/fonts.h"', True),
             ("win/a.cpp", '#include "net/http.h"', True),
             ("uninstall/a.cpp", '#include "net/http.h"', True),

@@ -3,10 +3,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/offer.h"
 #include "core/texts.h"
-#include "engine/install_worker.h"
 #include "engine/manifest_trust.h"
-#include "ui/elements.h"
 #include "win/text_encoding.h"
 
 namespace testing_support {
@@ -47,30 +46,16 @@ void EngineTest::SetRuntimesPresent(bool present) {
   WriteRegistryDword(HKEY_LOCAL_MACHINE, kVsto, L"Version", 10000000);
 }
 
-core::UiElement& EngineTest::Element(std::int32_t id) {
-  core::UiElement* element = ui::FindElement(id);
-  if (element == nullptr) throw std::runtime_error("no element " + std::to_string(id));
-  return *element;
-}
-
 void EngineTest::SetUp() {
   FileServer::Reset();
-  window_ = std::make_unique<TestWindow>();
   boxes_ = std::make_unique<MessageBoxRecorder>();
-  ui::CreateWindowElements(core::ComputeLayout(1.0f));
-  engine::quitRequested.store(false);
-  engine::phase.store(engine::Phase::Fetching);
-  engine::Model().refusalText.clear();
-  engine::Model().statusText.clear();
-  engine::Model().offeredVersion.clear();
-  engine::Model().installedVersion.clear();
-  engine::Model().productName = L"Tessaro";
+  state_.SetScreen(&screen_);
   std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
   for (char& c : name) {
     if (!isalnum(static_cast<unsigned char>(c))) c = '-';
   }
   dir_ = MakeTempDir(L"engine-" + std::wstring(name.begin(), name.end())) + L"\\";
-  engine::Model().installDir = win::WideToUtf8(dir_);
+  state_.model.installDir = win::WideToUtf8(dir_);
   // Runtime installers run from the installer's copy elsewhere: their logs come here.
   SetEnvironmentVariableW(L"TESSARO_FAKE_INSTALLER_HOME", dir_.substr(0, dir_.size() - 1).c_str());
   DeleteRegistryTree(HKEY_CURRENT_USER, core::text::kUninstallKey);
@@ -83,12 +68,9 @@ void EngineTest::SetUp() {
 }
 
 void EngineTest::TearDown() {
+  state_.StopThreads(INFINITE);
   engine::OverrideManifestKeyForTests("");
-  ui::DestroyWindowElements();
   boxes_.reset();
-  window_.reset();
-  engine::mainWindow.store(nullptr);
-  engine::quitRequested.store(false);
 }
 
 std::string EngineTest::ServeProduct(const std::vector<ServedFile>& files,
@@ -118,13 +100,19 @@ std::string EngineTest::ServeProduct(const std::vector<ServedFile>& files,
   }
   const std::string manifest =
       R"({"AppName":"Tessaro","Vison":"1.0.0.6")" + extraKeys + ",\n\"Files\":[\n" + list + "\n]}";
-  engine::Model().manifestText = manifest;
+  Offer(manifest);
   return manifest;
 }
 
+void EngineTest::Offer(const std::string& manifest) {
+  engine::ModelLock lock(state_.modelMutex);
+  state_.model.offer = core::ReadOffer(manifest);
+}
+
 void EngineTest::RunWorker() {
-  engine::phase.store(engine::Phase::Installing);
-  RunWorkerPumping([] { engine::InstallWorker(nullptr); });
+  state_.phase.store(engine::Phase::Installing);
+  ASSERT_TRUE(state_.StartInstall());
+  state_.WaitForInstall();
 }
 
 std::size_t EngineTest::RequestsFor(const std::string& path) const {

@@ -1,5 +1,5 @@
-// A window with its eight elements, a served manifest and recorded message boxes: what the
-// install engine needs to run for real under Wine.
+// The installer's state with a recording screen in place of the window, a served manifest and
+// recorded message boxes: what the install engine needs to run for real under Wine.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/manifest.h"
-#include "core/ui_element.h"
-#include "engine/installer_state.h"
+#include "engine/engine_state.h"
+#include "engine_support.h"
 #include "test_support.h"
 
 namespace testing_support {
@@ -41,19 +41,21 @@ class EngineTest : public testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // Serves the files and returns a manifest listing them ("[host]files/<path>" URLs).
+  // Serves the files and puts a manifest listing them ("[host]files/<path>" URLs) on offer, as
+  // the start-up fetch leaves it; returns the manifest.
   std::string ServeProduct(const std::vector<ServedFile>& files, const std::string& extraKeys = "");
-  // Runs InstallWorker on its own thread while this thread is the window thread.
+  // Puts manifest on offer, as the start-up fetch leaves it.
+  void Offer(const std::string& manifest);
+  // Starts the install thread as the install command does, and waits for it to end.
   void RunWorker();
   std::size_t RequestsFor(const std::string& path) const;
   std::wstring InstallPath(const std::string& relative) const;
   std::vector<std::string> Captions() const;
 
   static void SetRuntimesPresent(bool present);
-  // The window's element with the id (the test fails when there is none).
-  static core::UiElement& Element(std::int32_t id);
 
-  std::unique_ptr<TestWindow> window_;
+  RecordingScreen screen_;     // made first: the state's threads use it until they end
+  engine::EngineState state_;  // waits for its threads when it goes
   std::unique_ptr<MessageBoxRecorder> boxes_;
   std::wstring dir_;  // install directory with its trailing backslash
 };

@@ -22,7 +22,7 @@ constexpr char kPreviousDir[] = "C:\\previous\\";
 
 struct Fault {
   const char* name;
-  std::function<void(EngineTest&)> arrange;  // serves the product and sets Model().manifestText
+  std::function<void(EngineTest&)> arrange;  // serves the product and puts a manifest on offer
   bool startup;                              // the fault hits the start-up fetch
   std::vector<std::string> captions;
   std::string status;
@@ -32,7 +32,8 @@ void PrintTo(const Fault& f, std::ostream* os) { *os << f.name; }
 
 class FaultSurvivalTest : public EngineTest, public testing::WithParamInterface<Fault> {
  public:
-  using EngineTest::ServeProduct;  // for the rows' arrange steps
+  using EngineTest::Offer;  // for the rows' arrange steps
+  using EngineTest::ServeProduct;
 };
 
 std::wstring PreviousManifestValue() {
@@ -49,23 +50,23 @@ TEST_P(FaultSurvivalTest, UserSeesTheOutcomeAndNothingIsLost) {
 
   f.arrange(*this);
   if (f.startup) {
-    testing_support::RunWorkerPumping([] { StartupFetch(nullptr); });
+    StartupFetch(&state_);
   } else {
     RunWorker();
   }
 
   EXPECT_EQ(Captions(), f.captions);
-  EXPECT_EQ(Model().statusText, f.status);
+  EXPECT_EQ(screen_.status(), f.status);
   std::string version, location;
   sys::ReadInstalledCopy(version, location);
   if (f.installs) {
     EXPECT_EQ(version, "1.0.0.6");
-    EXPECT_EQ(location, Model().installDir);
+    EXPECT_EQ(location, state_.model.installDir);
   } else {
     EXPECT_EQ(version, "0.9");
     EXPECT_EQ(location, kPreviousDir);
     EXPECT_EQ(PreviousManifestValue(), L"file:///C:\\previous\\VERezazi2025.Word.vsto|vstolocal");
-    EXPECT_FALSE(Installing());
+    EXPECT_FALSE(state_.Installing());
   }
 }
 
@@ -82,17 +83,18 @@ INSTANTIATE_TEST_SUITE_P(
                           "安装完成！",
                           true},
                     Fault{"ManifestThatIsNotJson",
-                          [](EngineTest&) {
-                            Model().manifestText = "<html><body>502 Bad Gateway</body></html>";
+                          [](EngineTest& t) {
+                            static_cast<FaultSurvivalTest&>(t).Offer(
+                                "<html><body>502 Bad Gateway</body></html>");
                           },
                           false,
                           {},
                           "文件清单为空或解析失败，请联系作者。",
                           false},
                     Fault{"EmptyFilesArray",
-                          [](EngineTest&) {
-                            Model().manifestText =
-                                R"({"AppName":"Tessaro","Vison":"1","Files":[]})";
+                          [](EngineTest& t) {
+                            static_cast<FaultSurvivalTest&>(t).Offer(
+                                R"({"AppName":"Tessaro","Vison":"1","Files":[]})");
                           },
                           false,
                           {},

@@ -43,7 +43,7 @@ TEST_F(EngineTest, FullRunLeavesAWorkingInstallation) {
   ServeProduct(files, R"(,"AppDes":"办公插件","Cmd":"tools/post.exe")");
   RunWorker();
 
-  EXPECT_EQ(Model().statusText, "安装完成！");
+  EXPECT_EQ(screen_.status(), "安装完成！");
   ASSERT_EQ(Captions(), std::vector<std::string>{"安装成功"});
   EXPECT_EQ(boxes_->boxes()[0].text, "Tessaro 已成功安装！");
   for (const ServedFile& f : files) {
@@ -72,14 +72,11 @@ TEST_F(EngineTest, FullRunLeavesAWorkingInstallation) {
   EXPECT_TRUE(FileExists(Folder(CSIDL_STARTMENU) + L"\\Tessaro说明书.lnk"));
   EXPECT_NE(ReadFileBytes(InstallPath("tools/post.exe.log")), "") << "the manifest command ran";
 
-  EXPECT_FALSE(Installing());
-  EXPECT_TRUE(Element(core::kEnterOfficeButtonId).visible);
-  EXPECT_EQ(Element(core::kEnterOfficeButtonId).state, core::ElementState::Normal);
-  for (std::int32_t hidden :
-       {core::kInstallButtonId, core::kChangeDirButtonId, core::kAdvancedButtonId,
-        core::kAgreementCheckboxId, core::kProgressBarId}) {
-    EXPECT_FALSE(Element(hidden).visible) << hidden;
-  }
+  EXPECT_FALSE(state_.Installing());
+  // "进入Office" in place of the install controls, and the bar at 100 (hidden there).
+  EXPECT_TRUE(screen_.finishedControlsShown());
+  ASSERT_FALSE(screen_.progress().empty());
+  EXPECT_EQ(screen_.progress().back(), 100);
 }
 
 TEST_F(EngineTest, FinalBoxWarnsWhenARuntimeMayHaveFailed) {
@@ -89,8 +86,8 @@ TEST_F(EngineTest, FinalBoxWarnsWhenARuntimeMayHaveFailed) {
   ASSERT_EQ(Captions(), std::vector<std::string>{"安装完成（有警告）"});
   EXPECT_EQ(boxes_->boxes()[0].flags, static_cast<unsigned>(MB_ICONWARNING));
   EXPECT_NE(boxes_->boxes()[0].text.find("1. 手动安装 .NET Framework 4.8"), std::string::npos);
-  EXPECT_EQ(Model().statusText, "安装完成！");
-  EXPECT_TRUE(Element(core::kEnterOfficeButtonId).visible);
+  EXPECT_EQ(screen_.status(), "安装完成！");
+  EXPECT_TRUE(screen_.finishedControlsShown());
 }
 
 TEST_F(EngineTest, CommandOutsideTheInstallDirectoryIsNotRun) {
@@ -106,7 +103,7 @@ TEST_F(EngineTest, CommandOutsideTheInstallDirectoryIsNotRun) {
       escaped += (c == '\\' && r.cmd.find(':') != std::string::npos) ? "\\\\" : std::string(1, c);
     ServeProduct({{"a.txt", "a"}}, R"(,"Cmd":")" + escaped + "\"");
     RunWorker();
-    EXPECT_EQ(Model().statusText, "安装完成！");
+    EXPECT_EQ(screen_.status(), "安装完成！");
     EXPECT_FALSE(FileExists(outside + L".log")) << r.cmd;
   }
 }
@@ -125,9 +122,9 @@ TEST_F(EngineTest, CommandRunsOnlyWhenTrusted) {
     CreateDirectoryW((dir_ + L"tools").c_str(), nullptr);
     testing_support::WriteFileBytes(InstallPath("tools/post.exe"), bytes);
     DeleteFileW(InstallPath("tools/post.exe.log").c_str());
-    testing_support::RunWorkerPumping([&] { RunIntegration(run); });
+    RunIntegration(state_, run);
     EXPECT_EQ(FileExists(InstallPath("tools/post.exe.log")), r.runs) << r.name;
-    EXPECT_EQ(Model().statusText, "安装完成！") << r.name;
+    EXPECT_EQ(screen_.status(), "安装完成！") << r.name;
   }
   EXPECT_EQ(Captions(),
             std::vector<std::string>(std::size(testing_support::kPlantedPrograms), "安装成功"));

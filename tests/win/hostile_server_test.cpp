@@ -40,7 +40,7 @@ class HostileServerTest : public EngineTest {
   // Runs the start-up fetch; returns how long it took in seconds.
   double Fetch() {
     const auto start = std::chrono::steady_clock::now();
-    testing_support::RunWorkerPumping([] { StartupFetch(nullptr); });
+    StartupFetch(&state_);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   // The query values of the requests for path ("/install.json"), in order.
@@ -83,16 +83,16 @@ TEST_F(HostileServerTest, AManifestThatDoesNotArriveWholeIsANetworkError) {
     FileServer::Reset();
     boxes_.reset();  // one recorder at a time
     boxes_ = std::make_unique<testing_support::MessageBoxRecorder>();
-    phase.store(Phase::Fetching);
+    state_.phase.store(Phase::Fetching);
     FileServer::Put("install.json", kManifest);
     FileServer::SetRule("install.json", r.rule);
     const double seconds = Fetch();
     EXPECT_LT(seconds, kBudgetMs / 1000.0 + 3.0) << "within the budget";
     EXPECT_EQ(Captions(), std::vector<std::string>{"网络错误"});
-    EXPECT_EQ(phase.load(), Phase::Unreachable);
-    EXPECT_NE(phase.load(), Phase::Ready);
-    EXPECT_EQ(Element(core::kInstallButtonId).state, core::ElementState::Disabled);
-    EXPECT_EQ(Model().productName, L"Tessaro") << "nothing of the body is used";
+    EXPECT_EQ(state_.phase.load(), Phase::Unreachable);
+    EXPECT_NE(state_.phase.load(), Phase::Ready);
+    EXPECT_FALSE(screen_.installEnabled());
+    EXPECT_EQ(state_.model.productName, L"Tessaro") << "nothing of the body is used";
   }
 }
 
@@ -114,15 +114,15 @@ TEST_F(HostileServerTest, TheManifestAndItsSignatureAreFetchedAsAPair) {
     FileServer::Reset();
     boxes_.reset();  // one recorder at a time
     boxes_ = std::make_unique<testing_support::MessageBoxRecorder>();
-    phase.store(Phase::Fetching);
+    state_.phase.store(Phase::Fetching);
     // A key that no signature matches: every signature is the wrong one.
     OverrideManifestKeyForTests("-----BEGIN PUBLIC KEY-----\nnone\n-----END PUBLIC KEY-----\n");
     FileServer::Put("install.json", kManifest);
     if (!r.signature.empty()) FileServer::Put("install.json.sig", r.signature);
     Fetch();
     EXPECT_EQ(Captions(), std::vector<std::string>{"安全警告"});
-    EXPECT_EQ(phase.load(), Phase::Rejected);
-    EXPECT_NE(phase.load(), Phase::Ready);
+    EXPECT_EQ(state_.phase.load(), Phase::Rejected);
+    EXPECT_NE(state_.phase.load(), Phase::Ready);
     const std::vector<std::string> manifests = QueriesOf("/install.json");
     const std::vector<std::string> signatures = QueriesOf("/install.json.sig");
     EXPECT_EQ(manifests.size(), r.rounds);
@@ -155,7 +155,7 @@ TEST_F(HostileServerTest, AKeyedUpdateLandsWholeOrNotAtAll) {
   FileServer::Reset();
   std::string manifestB = ServeProduct(b);
   manifestB.replace(manifestB.find("1.0.0.6"), 7, "1.0.0.7");
-  Model().manifestText = manifestB;
+  Offer(manifestB);
   FileServer::SetRule("files/b.dll", R"({"body":"b of somebody else"})");
   OverrideManifestKeyForTests("any key: the worker trusts what the start-up fetch verified");
   RunWorker();
@@ -176,7 +176,7 @@ TEST_F(HostileServerTest, AFilePastItsListedSizeFails) {
   EXPECT_EQ(Captions(), (std::vector<std::string>{"警告", "安装成功"}));
   EXPECT_TRUE(testing_support::FileExists(InstallPath("small.bin")));
   EXPECT_FALSE(testing_support::FileExists(InstallPath("grown.bin")));
-  const auto history = window_->statusHistory();
+  const auto history = screen_.statuses();
   EXPECT_NE(std::find(history.begin(), history.end(), "下载失败: grown.bin"), history.end());
 }
 
@@ -187,7 +187,7 @@ TEST_F(HostileServerTest, ALargeFileMovesTheBarByBytes) {
   FileServer::SetRule("files/big.bin", R"({"rate":3000000})");
   RunWorker();
   ASSERT_EQ(Captions(), std::vector<std::string>{"安装成功"});
-  const std::vector<int> progress = window_->progressHistory();
+  const std::vector<int> progress = screen_.progress();
   std::vector<int> within;
   for (int p : progress) {
     if (p > 50 && p < 75) within.push_back(p);

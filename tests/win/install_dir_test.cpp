@@ -5,8 +5,6 @@
 #include <sddl.h>
 #include <shlobj.h>
 
-#include "engine/install_dir.h"
-#include "engine/installer_state.h"
 #include "test_support.h"
 #include "win/text_encoding.h"
 
@@ -78,38 +76,6 @@ TEST(InstallDirTest, OrdinaryUserRightsDecide) {
     EXPECT_EQ(OrdinaryUserMayAddTo(sd), r.fit) << r.name;
     LocalFree(sd);
   }
-}
-
-TEST(InstallDirTest, ChosenFolderIsCheckedAndStored) {
-  testing_support::MessageBoxRecorder boxes;
-  engine::Model().installDir = "C:\\before\\";
-  const std::wstring fit = testing_support::MakeTempDir(L"chosen");
-
-  engine::ApplyChosenInstallDir(L"C:\\Program Files\\Tools");
-  ASSERT_EQ(boxes.boxes().size(), 1u);
-  EXPECT_EQ(boxes.boxes()[0].caption, "错误");
-  EXPECT_EQ(boxes.boxes()[0].text, "安装路径不能包含空格！");
-  EXPECT_EQ(engine::Model().installDir, "C:\\before\\");
-
-  engine::ApplyChosenInstallDir(L"relative-unfit");
-  ASSERT_EQ(boxes.boxes().size(), 2u);
-  EXPECT_EQ(boxes.boxes()[1].caption, "目录不可用");
-  EXPECT_EQ(boxes.boxes()[1].flags, static_cast<unsigned>(MB_ICONWARNING));
-  EXPECT_EQ(engine::Model().installDir, "C:\\before\\");
-
-  engine::ApplyChosenInstallDir(fit);
-  EXPECT_EQ(boxes.boxes().size(), 2u);
-  EXPECT_EQ(engine::Model().installDir, win::WideToUtf8(fit) + "\\VERezazi2025\\");
-  EXPECT_TRUE(FileExists(fit + L"\\VERezazi2025")) << "created at once when fit";
-
-  // A file where the directory would be: nothing can be installed into it.
-  const std::wstring blocked = testing_support::MakeTempDir(L"blocked");
-  testing_support::WriteFileBytes(blocked + L"\\VERezazi2025", "a file");
-  engine::ApplyChosenInstallDir(blocked);
-  ASSERT_EQ(boxes.boxes().size(), 3u);
-  EXPECT_EQ(boxes.boxes()[2].caption, "目录不可用");
-  EXPECT_EQ(engine::Model().installDir, win::WideToUtf8(fit) + "\\VERezazi2025\\");
-  EXPECT_FALSE(CheckInstallDir(blocked + L"\\VERezazi2025\\"));
 }
 
 }  // namespace

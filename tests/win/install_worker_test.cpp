@@ -63,22 +63,20 @@ TEST_P(DownloadPhaseTest, Outcome) {
     std::snprintf(name, sizeof name, "f%02d.bin", bad);
     EXPECT_FALSE(FileExists(InstallPath(name))) << "a corrupt download is deleted: " << name;
   }
-  EXPECT_FALSE(Installing());
+  EXPECT_FALSE(state_.Installing());
   std::string version, location;
   sys::ReadInstalledCopy(version, location);
   if (s.completes) {
-    EXPECT_EQ(Model().statusText, "安装完成！");
+    EXPECT_EQ(screen_.status(), "安装完成！");
     EXPECT_EQ(version, "1.0.0.6");
-    EXPECT_TRUE(Element(core::kEnterOfficeButtonId).visible);
-    EXPECT_FALSE(Element(core::kInstallButtonId).visible);
+    EXPECT_TRUE(screen_.finishedControlsShown()) << "进入Office in place of the install button";
   } else {
-    EXPECT_EQ(Model().statusText, "多个文件下载失败，安装中止。");
+    EXPECT_EQ(screen_.status(), "多个文件下载失败，安装中止。");
     EXPECT_EQ(version, "0.9") << "the earlier record is untouched";
     EXPECT_EQ(location, previousDir);
-    EXPECT_TRUE(Element(core::kInstallButtonId).visible);
-    EXPECT_EQ(Element(core::kInstallButtonId).state, core::ElementState::Normal);
-    EXPECT_TRUE(Element(core::kChangeDirButtonId).visible);
-    EXPECT_FALSE(Element(core::kEnterOfficeButtonId).visible);
+    EXPECT_EQ(screen_.idleControlsShown(), 1) << "the install buttons back, enabled";
+    EXPECT_TRUE(screen_.installEnabled());
+    EXPECT_FALSE(screen_.finishedControlsShown());
   }
 }
 
@@ -121,13 +119,13 @@ TEST_F(EngineTest, CurrentFilesAreSkippedAndOthersDownloaded) {
   EXPECT_EQ(RequestsFor("/files/stale.bin"), 1u);
   EXPECT_EQ(testing_support::ReadFileBytes(InstallPath("stale.bin")), "new content");
   EXPECT_EQ(testing_support::ReadFileBytes(InstallPath("sub/dir/deep.txt")), "nested");
-  // The bar starts at 0. Check phase 10,20,..,50; the three downloads, in flight together, move
-  // it forward to 75; then 80, 85, 100.
-  std::vector<int> progress = window_->progressHistory();
-  const auto firstDownload = progress.begin() + 6;
-  ASSERT_GE(progress.size(), 10u);
+  // Check phase 10,20,..,50; the three downloads, in flight together, move the bar forward to
+  // 75; then 80, 85, 100.
+  std::vector<int> progress = screen_.progress();
+  const auto firstDownload = progress.begin() + 5;
+  ASSERT_GE(progress.size(), 9u);
   EXPECT_EQ(std::vector<int>(progress.begin(), firstDownload),
-            (std::vector<int>{0, 10, 20, 30, 40, 50}));
+            (std::vector<int>{10, 20, 30, 40, 50}));
   const std::vector<int> downloads(firstDownload, progress.end() - 3);
   EXPECT_TRUE(std::is_sorted(downloads.begin(), downloads.end()) &&
               std::adjacent_find(downloads.begin(), downloads.end()) == downloads.end())
@@ -146,9 +144,9 @@ TEST_F(EngineTest, EverythingCurrentDownloadsNothingAndProgressStaysAtFifty) {
   for (const auto& r : testing_support::FileServer::Log())
     downloads += r.path.rfind("/files/", 0) == 0;
   EXPECT_EQ(downloads, 0u);
-  const auto progress = window_->progressHistory();
-  EXPECT_EQ(progress, (std::vector<int>{0, 7, 14, 21, 28, 35, 42, 50, 75, 80, 85, 100}));
-  const auto statuses = window_->statusHistory();
+  const auto progress = screen_.progress();
+  EXPECT_EQ(progress, (std::vector<int>{7, 14, 21, 28, 35, 42, 50, 75, 80, 85, 100}));
+  const auto statuses = screen_.statuses();
   // Existing files at indexes 0 and 5 are announced.
   EXPECT_NE(std::find(statuses.begin(), statuses.end(), "正在验证: f00.bin"), statuses.end());
   EXPECT_NE(std::find(statuses.begin(), statuses.end(), "正在验证: f05.bin"), statuses.end());
@@ -160,11 +158,11 @@ TEST_F(EngineTest, EverythingCurrentDownloadsNothingAndProgressStaysAtFifty) {
 // 40, each one different from the tip before it.
 TEST_F(EngineTest, TipsReplaceTheFileNameAfterEveryTwentiethSuccess) {
   ServeProduct(Files(45));
-  lastTipIndex = -1;
+  state_.lastTipIndex = -1;
   RunWorker();
   ASSERT_EQ(Captions(), std::vector<std::string>{"安装成功"});
   std::vector<std::string> tips;
-  for (const std::string& s : window_->statusHistory()) {
+  for (const std::string& s : screen_.statuses()) {
     if (std::find(core::text::kInstallTips.begin(), core::text::kInstallTips.end(), s) !=
         core::text::kInstallTips.end()) {
       tips.push_back(s);
@@ -172,7 +170,7 @@ TEST_F(EngineTest, TipsReplaceTheFileNameAfterEveryTwentiethSuccess) {
   }
   ASSERT_EQ(tips.size(), 2u) << "after the 20th and the 40th success";
   EXPECT_NE(tips[0], tips[1]) << "a tip differs from the one before";
-  EXPECT_EQ(tips[1], core::text::kInstallTips[static_cast<std::size_t>(lastTipIndex)]);
+  EXPECT_EQ(tips[1], core::text::kInstallTips[static_cast<std::size_t>(state_.lastTipIndex)]);
 }
 
 // A quit seen while files are in flight: they break off, none starts after, nothing lands and
@@ -182,8 +180,8 @@ TEST_F(EngineTest, QuitDuringDownloadsStopsEveryTransferWithoutBoxes) {
   for (ServedFile& f : files) f.content.resize(8192, 'x');  // a second between its two halves
   ServeProduct(files);
   for (const ServedFile& f : files) FileServer::SetRule("files/" + f.path, R"({"rate":4096})");
-  window_->OnPaint([] {
-    if (Model().statusText.rfind("正在下载: ", 0) == 0) quitRequested.store(true);
+  screen_.OnStatus([this](const std::string& text) {
+    if (text.rfind("正在下载: ", 0) == 0) state_.quitRequested.store(true);
   });
   RunWorker();
   std::size_t requested = 0;
@@ -194,7 +192,7 @@ TEST_F(EngineTest, QuitDuringDownloadsStopsEveryTransferWithoutBoxes) {
   EXPECT_LE(requested, 2 * kParallelDownloads) << "no file starts after the quit";
   EXPECT_FALSE(FileExists(dir_ + L".tessaro-staging"));
   EXPECT_TRUE(boxes_->boxes().empty());
-  EXPECT_TRUE(Installing()) << "the process is ending; installing stays set";
+  EXPECT_TRUE(state_.Installing()) << "the process is ending; installing stays set";
 }
 
 // A path listed twice is checked and downloaded once, by its later entry; Windows names ignore
@@ -214,12 +212,12 @@ TEST_F(EngineTest, APathListedTwiceIsDownloadedOnceByItsLaterEntry) {
 }
 
 TEST_F(EngineTest, EmptyFileListEndsTheRunWithoutABox) {
-  Model().manifestText = R"({"AppName":"Tessaro","Vison":"1","Files":[]})";
+  Offer(R"({"AppName":"Tessaro","Vison":"1","Files":[]})");
   RunWorker();
-  EXPECT_EQ(Model().statusText, "文件清单为空或解析失败，请联系作者。");
+  EXPECT_EQ(screen_.status(), "文件清单为空或解析失败，请联系作者。");
   EXPECT_TRUE(boxes_->boxes().empty());
-  EXPECT_FALSE(Installing());
-  EXPECT_TRUE(Element(core::kInstallButtonId).visible);
+  EXPECT_FALSE(state_.Installing());
+  EXPECT_EQ(screen_.idleControlsShown(), 1) << "the install button back";
 }
 
 TEST_F(EngineTest, InstallDirectoryThatCannotBeCreated) {
@@ -234,26 +232,26 @@ TEST_F(EngineTest, InstallDirectoryThatCannotBeCreated) {
     ServeProduct(Files(1));
     boxes_.reset();  // the recorder of each row starts empty
     boxes_ = std::make_unique<testing_support::MessageBoxRecorder>();
-    Model().installDir = r.dir;
+    state_.model.installDir = r.dir;
     RunWorker();
-    EXPECT_EQ(Model().statusText, "无法创建安装目录，请检查权限。") << r.name;
+    EXPECT_EQ(screen_.status(), "无法创建安装目录，请检查权限。") << r.name;
     ASSERT_EQ(Captions(), std::vector<std::string>{"目录错误"}) << r.name;
     EXPECT_EQ(boxes_->boxes()[0].text,
               "无法创建安装目录：" + r.dir + "\\\n\n请选择其他目录或以管理员身份运行安装程序。")
         << r.name;
-    EXPECT_EQ(Model().installDir.back(), '\\')
+    EXPECT_EQ(state_.model.installDir.back(), '\\')
         << "the trailing backslash is added before anything else";
-    EXPECT_FALSE(Installing());
+    EXPECT_FALSE(state_.Installing());
     EXPECT_EQ(testing_support::ReadFileBytes(blocker), "a file where a directory should be")
         << r.name;
   }
 }
 
-TEST_F(EngineTest, NoWindowAtStartEndsTheRunQuietly) {
+TEST_F(EngineTest, AWindowClosedAtStartEndsTheRunQuietly) {
   ServeProduct(Files(1));
-  window_->Destroy();
+  state_.quitRequested.store(true);  // as the window's WM_DESTROY leaves it
   RunWorker();
-  EXPECT_FALSE(Installing());
+  EXPECT_FALSE(state_.Installing());
   EXPECT_EQ(RequestsFor("/files/f00.bin"), 0u);
 }
 

@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "core/layout.h"
-#include "engine/installer_state.h"
-#include "test_support.h"
+#include "engine/engine_state.h"
 #include "ui/elements.h"
 #include "ui/gdiplus_session.h"
 #include "ui/window.h"
 #include "ui/window_proc.h"
 #include "ui/window_screen.h"
 #include "win/handles.h"
+#include "window_support.h"
 
 namespace ui {
 namespace {
@@ -45,24 +45,22 @@ class PaintTest : public testing::Test {
     RegisterClassW(&wc);
     layout_ = core::ComputeLayout(1.0f);
     dpiScale = 1.0f;
-    engine::Model().statusText.clear();
-    engine::phase.store(engine::Phase::Installing);
+    state_.phase.store(engine::Phase::Installing);
     CreateWindowElements(layout_);
     window_ =
         CreateWindowExW(WS_EX_TOPMOST, L"TessaroPaintTest", L"paint", WS_POPUP, 0, 0, layout_.width,
                         layout_.height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    screen_ = std::make_unique<WindowScreen>(state_, window_);
+    state_.window.store(window_);
+    state_.SetScreen(screen_.get());
     ShowWindow(window_, SW_SHOWNOACTIVATE);
     UpdateWindow(window_);
-    engine::mainWindow.store(window_);
-    engine::SetScreen(&WindowScreen());
   }
   void TearDown() override {
-    engine::SetScreen(nullptr);
-    engine::mainWindow.store(nullptr);
+    state_.SetScreen(nullptr);
     DestroyWindow(window_);
+    screen_.reset();
     DestroyWindowElements();
-    engine::phase.store(engine::Phase::Fetching);
-    engine::Model().statusText.clear();
     gdiplus_.reset();
   }
 
@@ -98,7 +96,9 @@ class PaintTest : public testing::Test {
   }
 
   std::unique_ptr<GdiplusSession> gdiplus_;
+  engine::EngineState state_;
   HWND window_ = nullptr;
+  std::unique_ptr<WindowScreen> screen_;
   core::WindowLayout layout_{};
 };
 
@@ -108,11 +108,11 @@ TEST_F(PaintTest, EachNotificationIsOnTheScreenWhenItReturns) {
   std::vector<double> filled;
   testing_support::RunWorkerPumping([&] {
     for (const char* text : {"正在下载: a.dll", "正在下载: b.dll", "正在下载: a.dll"}) {
-      engine::SetStatusText(text);
+      state_.SetStatusText(text);
       shown.push_back(Pixels(StatusLine()));
     }
     for (int percent : {37, 80}) {
-      engine::SetProgress(percent);
+      state_.SetProgress(percent);
       filled.push_back(FilledShare());
     }
   });
@@ -138,7 +138,7 @@ TEST_F(PaintTest, TheInstallClickShowsItsControlsBeforeTheFirstStatusText) {
   ASSERT_NE(checkboxBefore, std::vector<DWORD>(checkboxBefore.size(), 0xFFFFFF));
 
   ShowInstallBegun(window_);
-  testing_support::RunWorkerPumping([] { engine::SetStatusText("正在验证: big.bin"); });
+  testing_support::RunWorkerPumping([this] { state_.SetStatusText("正在验证: big.bin"); });
 
   const std::vector<DWORD> checkbox = Pixels(layout_.agreementCheckbox);
   EXPECT_EQ(checkbox, std::vector<DWORD>(checkbox.size(), 0xFFFFFF)) << "the agreement is gone";

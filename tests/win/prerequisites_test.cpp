@@ -71,11 +71,10 @@ TEST_F(EngineTest, RuntimeValuesOfAnyTypeAreRead) {
     SetRuntimesPresent(true);
     WriteRegistryValue(HKEY_LOCAL_MACHINE, r.key, r.value, r.type, r.bytes.data(),
                        static_cast<DWORD>(r.bytes.size()));
-    Model().statusText.clear();
     bool warning = false;
-    testing_support::RunWorkerPumping([&] { warning = InstallPrerequisites(dir_, "", {}); });
+    warning = InstallPrerequisites(state_, dir_, "", {});
     // With no installer files, a runtime taken for missing ends in its "not found" text.
-    EXPECT_EQ(warning, !r.present) << r.name << ": " << Model().statusText;
+    EXPECT_EQ(warning, !r.present) << r.name << ": " << screen_.status();
   }
 }
 
@@ -201,7 +200,7 @@ TEST_P(PrerequisiteTest, DetectsInstallsAndJudgesExitCodes) {
   testing_support::SystemDialogAnswerer answerer;
   const std::vector<core::FileEntry> files = VerifiedEntries(
       dir_, {L"ndp48-web.exe", L"MicrosoftEdgeWebview2Setup.exe", L"vstor_redist.exe"});
-  testing_support::RunWorkerPumping([&] { warning = InstallPrerequisites(dir_, "", files); });
+  warning = InstallPrerequisites(state_, dir_, "", files);
   EXPECT_EQ(answerer.answered() > 0, c.dotNetCode == -2);
 
   EXPECT_EQ(warning, c.warning);
@@ -217,7 +216,7 @@ TEST_P(PrerequisiteTest, DetectsInstallsAndJudgesExitCodes) {
     EXPECT_NE(log.find(args), std::string::npos) << log;
   }
   EXPECT_EQ(ran, c.ran);
-  EXPECT_EQ(Model().statusText, c.lastStatus);
+  EXPECT_EQ(screen_.status(), c.lastStatus);
   EXPECT_FALSE(FileExists(dir_ + L"vstor_redist.exe") && !c.vstoPresent)
       << "vstor_redist.exe is removed after an install attempt";
   EXPECT_EQ(FileExists(dir_ + L"ndp48-web.exe"), c.dotNetCode != -1) << "the .NET installer stays";
@@ -338,18 +337,16 @@ TEST_F(EngineTest, VstoInstallerIsDownloadedFromTheManifestUrlWhenAbsent) {
                   "/"
             : FileServer::BaseUrl();
     DeleteFileW((dir_ + L"vstor_redist.exe.log").c_str());
-    const std::size_t earlier = window_->statusHistory().size();
+    const std::size_t earlier = screen_.statuses().size();
     bool warning = false;
-    testing_support::RunWorkerPumping([&] {
-      warning = InstallPrerequisites(dir_, base + "vsto/vstor_redist.exe", {}, r.policy);
-    });
+    warning = InstallPrerequisites(state_, dir_, base + "vsto/vstor_redist.exe", {}, r.policy);
     EXPECT_EQ(warning, r.outcome != Ran) << r.name;
     EXPECT_EQ(RequestsFor("/vsto/vstor_redist.exe"), r.outcome == NotFetched ? 0u : 1u) << r.name;
     EXPECT_EQ(LogOf(dir_, L"vstor_redist.exe").find("/quiet /norestart") != std::string::npos,
               r.outcome == Ran)
         << r.name;
     EXPECT_FALSE(FileExists(dir_ + L"vstor_redist.exe")) << r.name;
-    auto statuses = window_->statusHistory();
+    auto statuses = screen_.statuses();
     statuses.erase(statuses.begin(), statuses.begin() + static_cast<std::ptrdiff_t>(earlier));
     statuses.erase(std::remove(statuses.begin(), statuses.end(), ""), statuses.end());
     std::vector<std::string> expected{"正在下载 VSTO 运行时..."};
@@ -392,7 +389,7 @@ TEST_F(EngineTest, RuntimeInstallersRunOnlyWhenTrusted) {
       DeleteFileW((dir_ + t.name + L".log").c_str());
       const std::vector<core::FileEntry> files = EntriesFor(r, win::WideToUtf8(t.name), bytes);
       bool warning = false;
-      testing_support::RunWorkerPumping([&] { warning = InstallPrerequisites(dir_, "", files); });
+      warning = InstallPrerequisites(state_, dir_, "", files);
       // A VSTO runtime the manifest does not list is never taken from the install directory:
       // it would be downloaded, and this run has no "VSTO" URL.
       const bool unlistedVsto = std::wstring(t.name) == L"vstor_redist.exe" &&
@@ -401,8 +398,7 @@ TEST_F(EngineTest, RuntimeInstallersRunOnlyWhenTrusted) {
       EXPECT_EQ(!LogOf(dir_, t.name).empty(), runs) << label;
       EXPECT_EQ(warning, !runs) << label;
       if (!runs) {
-        EXPECT_EQ(Model().statusText, unlistedVsto ? "VSTO 运行时下载失败。" : t.notStarted)
-            << label;
+        EXPECT_EQ(screen_.status(), unlistedVsto ? "VSTO 运行时下载失败。" : t.notStarted) << label;
       }
       DeleteFileW((dir_ + t.name).c_str());
     }
@@ -419,7 +415,7 @@ TEST_F(EngineTest, ARuntimeInstallerRunsFromAnAdministratorsOnlyCopy) {
   WriteFileBytes(dir_ + L"version.dll", "a DLL someone left beside it");
   const std::vector<core::FileEntry> files = VerifiedEntries(dir_, {L"ndp48-web.exe"});
   bool warning = true;
-  testing_support::RunWorkerPumping([&] { warning = InstallPrerequisites(dir_, "", files); });
+  warning = InstallPrerequisites(state_, dir_, "", files);
   EXPECT_FALSE(warning);
   const std::string log = LogOf(dir_, L"ndp48-web.exe");
   const std::string programData = win::WideToUtf8(sys::ShellFolder(CSIDL_COMMON_APPDATA));
@@ -434,9 +430,9 @@ TEST_F(EngineTest, ARuntimeInstallerRunsFromAnAdministratorsOnlyCopy) {
 
 TEST_F(EngineTest, VstoWithEmptyUrlMakesNoRequest) {
   ClearVsto();
-  testing_support::RunWorkerPumping([&] { InstallPrerequisites(dir_, "", {}); });
+  InstallPrerequisites(state_, dir_, "", {});
   EXPECT_TRUE(FileServer::Log().empty());
-  EXPECT_EQ(Model().statusText, "VSTO 运行时下载失败。");
+  EXPECT_EQ(screen_.status(), "VSTO 运行时下载失败。");
 }
 
 }  // namespace

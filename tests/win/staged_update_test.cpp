@@ -76,14 +76,14 @@ TEST_F(StagedUpdateTest, AnUpdateThatContinuesKeepsTheEarlierVersionOfWhatFailed
             "有 2 个文件下载失败，但安装将继续。\n\n如果程序运行异常，请重新安装。");
   EXPECT_EQ(Versions(), (std::vector<std::string>{"B", "A", "B", "B", "A"}));
   EXPECT_FALSE(StagingFolderExists());
-  EXPECT_EQ(ManifestCopy(), Model().manifestText) << "B's list, whole";
+  EXPECT_EQ(ManifestCopy(), state_.model.offer.text) << "B's list, whole";
   EXPECT_NE(ManifestCopy(), manifestA_);
 }
 
 TEST_F(StagedUpdateTest, ClosingTheWindowMidUpdateLeavesVersionA) {
   InstallAThenServeB({});
-  window_->OnPaint([] {
-    if (Model().statusText.rfind("正在下载: ", 0) == 0) quitRequested.store(true);
+  screen_.OnStatus([this](const std::string& text) {
+    if (text.rfind("正在下载: ", 0) == 0) state_.quitRequested.store(true);
   });
   RunWorker();
   EXPECT_TRUE(boxes_->boxes().empty());
@@ -102,7 +102,7 @@ TEST_F(StagedUpdateTest, ATargetThatCannotBeReplacedCountsAsFailed) {
   EXPECT_EQ(Captions(), (std::vector<std::string>{"警告", "安装成功"}));
   EXPECT_EQ(boxes_->boxes()[0].text,
             "有 1 个文件下载失败，但安装将继续。\n\n如果程序运行异常，请重新安装。");
-  const auto history = window_->statusHistory();
+  const auto history = screen_.statuses();
   EXPECT_NE(std::find(history.begin(), history.end(), "下载失败: a.dll"), history.end());
   EXPECT_EQ(Versions(), (std::vector<std::string>{"A", "B", "B", "B", "B"}));
   EXPECT_FALSE(StagingFolderExists());
@@ -145,8 +145,8 @@ TEST_F(StagedUpdateTest, ALeftoverStagingFolderIsNeverTakenForInstalledFiles) {
   CreateDirectoryW((dir_ + L".tessaro-staging").c_str(), nullptr);
   testing_support::WriteFileBytes(dir_ + L".tessaro-staging\\a.dll", a[0].content);
   testing_support::WriteFileBytes(dir_ + L".tessaro-staging\\stray.bin", "left behind");
-  window_->OnPaint([this] {
-    if (Model().statusText == "正在检查文件完整性...") {
+  screen_.OnStatus([this](const std::string& text) {
+    if (text == "正在检查文件完整性...") {
       EXPECT_FALSE(FileExists(dir_ + L".tessaro-staging\\a.dll") ||
                    FileExists(dir_ + L".tessaro-staging\\stray.bin"))
           << "removed before the check phase";

@@ -32,15 +32,15 @@ TEST_P(StartupFetchTest, LabelsAndEnablesTheInstallButton) {
   manifest += R"(,"Files":[]})";
   FileServer::Put("install.json", manifest);
 
-  testing_support::RunWorkerPumping([] { StartupFetch(nullptr); });
+  StartupFetch(&state_);
 
-  EXPECT_EQ(Element(core::kInstallButtonId).label, c.label);
-  EXPECT_EQ(Element(core::kInstallButtonId).state, core::ElementState::Normal);
-  EXPECT_EQ(phase.load(), Phase::Ready);
-  EXPECT_EQ(Model().manifestText, manifest);
-  EXPECT_EQ(Model().productName, L"办公助手");
-  EXPECT_EQ(Model().offeredVersion, c.offered ? c.offered : "");
-  EXPECT_EQ(Element(core::kVersionTagId).visible, c.tagVisible);
+  EXPECT_EQ(screen_.installLabel(), c.label);
+  EXPECT_TRUE(screen_.installEnabled());
+  EXPECT_EQ(state_.phase.load(), Phase::Ready);
+  EXPECT_EQ(state_.model.offer.text, manifest);
+  EXPECT_EQ(state_.model.productName, L"办公助手");
+  EXPECT_EQ(state_.model.offer.version, c.offered ? c.offered : "");
+  EXPECT_EQ(screen_.versionTagShown(), c.tagVisible);
   EXPECT_TRUE(boxes_->boxes().empty());
 
   const auto log = FileServer::Log();
@@ -62,24 +62,24 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(EngineTest, ServerDownShowsOneBoxAndNeverEnablesTheButton) {
   FileServer::SetRule("install.json", R"({"status":503})");
-  testing_support::RunWorkerPumping([] { StartupFetch(nullptr); });
+  StartupFetch(&state_);
   std::size_t requests = 0;
   for (const auto& r : FileServer::Log()) requests += r.path.rfind("/install.json", 0) == 0;
   EXPECT_EQ(requests, 3u);
   ASSERT_EQ(Captions(), std::vector<std::string>{"网络错误"});
   EXPECT_EQ(boxes_->boxes()[0].text, "无法连接到服务器，请检查网络连接。");
   EXPECT_EQ(boxes_->boxes()[0].flags, static_cast<unsigned>(MB_ICONERROR | MB_OK));
-  EXPECT_EQ(phase.load(), Phase::Unreachable);
-  EXPECT_EQ(Element(core::kInstallButtonId).state, core::ElementState::Disabled);
-  EXPECT_EQ(Model().productName, L"Tessaro");
+  EXPECT_EQ(state_.phase.load(), Phase::Unreachable);
+  EXPECT_FALSE(screen_.installEnabled());
+  EXPECT_EQ(state_.model.productName, L"Tessaro");
 }
 
-TEST_F(EngineTest, NoWindowMeansNoRequest) {
+TEST_F(EngineTest, AClosedWindowMeansNoRequest) {
   FileServer::Put("install.json", R"({"Vison":"1"})");
-  window_->Destroy();
-  StartupFetch(nullptr);
+  state_.quitRequested.store(true);  // as the window's WM_DESTROY leaves it
+  StartupFetch(&state_);
   EXPECT_TRUE(FileServer::Log().empty());
-  EXPECT_EQ(phase.load(), Phase::Fetching);
+  EXPECT_EQ(state_.phase.load(), Phase::Fetching);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Helpers shared by the Windows tests: a real window pumped on the test thread, recorded
-// message boxes, the loopback file server's control interface, temporary folders.
+// Helpers shared by the Windows tests of every layer: the loopback file server's control
+// interface, temporary folders and files, registry values, the dummy programs, processes.
 #pragma once
 #include <windows.h>
 
@@ -9,46 +9,6 @@
 #include <vector>
 
 namespace testing_support {
-
-// A real (hidden) top-level window set as mainWindow; destroyed at the end of the scope.
-class TestWindow {
- public:
-  TestWindow();
-  ~TestWindow();
-  TestWindow(const TestWindow&) = delete;  // one window, destroyed once
-  TestWindow& operator=(const TestWindow&) = delete;
-  HWND handle() const { return window_; }
-  int paintCount() const;
-  std::string paintedStatusText() const;           // statusText as the last paint saw it
-  float paintedProgressValue() const;              // progressBar->progress as the last paint saw it
-  std::vector<std::string> statusHistory() const;  // each status text painted, in order
-  std::vector<int> progressHistory() const;        // each progress percent painted, in order
-  void OnPaint(std::function<void()> hook);        // runs (window thread) after each paint
-  void Destroy();
-
- private:
-  HWND window_ = nullptr;
-};
-
-// Runs body on a new thread while this thread pumps messages (a worker's synchronous repaint
-// needs the window thread); returns when the thread has ended.
-void RunWorkerPumping(const std::function<void()>& body);
-
-struct RecordedBox {
-  std::string text;
-  std::string caption;
-  unsigned flags;
-};
-
-// Records every message box of the scope and answers with answer (IDOK by default).
-class MessageBoxRecorder {
- public:
-  explicit MessageBoxRecorder(int answer = IDOK);
-  ~MessageBoxRecorder();
-  MessageBoxRecorder(const MessageBoxRecorder&) = delete;  // the hook is removed once
-  MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
-  std::vector<RecordedBox> boxes() const;
-};
 
 // The loopback file server started by the test runner (TESSARO_WITH_FILESERVER=1).
 struct Request {

@@ -6,7 +6,6 @@
 #include <thread>
 
 #include "core/texts.h"
-#include "engine/installer_state.h"
 #include "test_support.h"
 #include "win/text_encoding.h"
 

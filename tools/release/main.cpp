@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "core/manifest_signature.h"
+#include "core/offer.h"
+#include "core/texts.h"
 #include "core/url_template.h"
 #include "tools/release/platform.h"
 #include "tools/release/release_manifest.h"
@@ -232,8 +234,9 @@ int Output(std::map<std::string, std::string>& options, const std::string& text)
 int MakeText(const fs::path& dir, std::map<std::string, std::string>& options, std::string& text) {
   release::MakeOptions make;
   make.version = options["--version"];
-  make.name = options.count("--name") ? options["--name"] : "Tessaro";
-  make.description = options.count("--description") ? options["--description"] : "让办公更简单";
+  make.name = options.count("--name") ? options["--name"] : core::text::kDefaultAppName;
+  make.description = options.count("--description") ? options["--description"]
+                                                    : core::text::kDefaultAppDescription;
   make.vsto = options["--vsto"];
   make.command = options["--cmd"];
   // The runtime the "VSTO" URL serves, pinned: a keyed installer runs only those bytes.
@@ -455,10 +458,7 @@ int Sign(const fs::path& file, std::map<std::string, std::string>& options) {
 // The paths a manifest lists, "\\" separators, for what a release drops.
 std::set<std::string> ListedPaths(const std::string& manifest) {
   std::set<std::string> paths;
-  for (const core::FileEntry& entry :
-       core::ParseFileList(manifest, core::ManifestValue(manifest, "Vison"))) {
-    paths.insert(entry.path);
-  }
+  for (const core::FileEntry& entry : core::ReadOffer(manifest).files) paths.insert(entry.path);
   return paths;
 }
 
@@ -539,11 +539,11 @@ int Publish(const fs::path& dir, std::map<std::string, std::string>& options) {
       return 2;
     }
     const std::set<std::string> now = ListedPaths(text);
+    const std::string previousVersion = core::ReadOffer(*before).version;
     std::size_t dropped = 0;
     for (const std::string& path : ListedPaths(*before)) {
       if (now.count(path)) continue;
-      std::cout << "dropped since " << core::ManifestValue(*before, "Vison") << ": " << path
-                << "\n";
+      std::cout << "dropped since " << previousVersion << ": " << path << "\n";
       ++dropped;
     }
     if (dropped > 0) {

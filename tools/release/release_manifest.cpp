@@ -4,7 +4,7 @@
 #include <cctype>
 #include <set>
 
-#include "core/version.h"
+#include "core/offer.h"
 
 namespace release {
 namespace {
@@ -196,20 +196,14 @@ Report CheckManifest(std::string_view text, const CheckOptions& options) {
   Report report;
   const std::string_view host =
       options.host.empty() ? core::FileServerBaseUrl() : std::string_view(options.host);
-  report.productName = core::ManifestValue(text, "AppName");
-  report.description = core::ManifestValue(text, "AppDes");
-  report.version = core::ManifestValue(text, "Vison");
-  if (report.productName.empty()) report.productName = "Tessaro (default)";
-  if (report.description.empty()) report.description = "让办公更简单 (default)";
-  report.vstoUrl = core::ExpandUrlTemplate(core::ManifestValue(text, "VSTO"), report.version, host);
-  report.command = core::ManifestValue(text, "Cmd");
-  if (!options.installedVersion) {
-    report.buttonLabel = "立即安装";
-  } else {
-    const bool newer = !report.version.empty() &&
-                       core::CompareVersions(report.version, *options.installedVersion) > 0;
-    report.buttonLabel = newer ? "一键更新" : "覆盖安装";
-  }
+  const core::Offer offer = core::ReadOffer(std::string(text), host);
+  report.productName = offer.name.empty() ? offer.NameOrDefault() + " (default)" : offer.name;
+  report.description =
+      offer.description.empty() ? offer.DescriptionOrDefault() + " (default)" : offer.description;
+  report.version = offer.version;
+  report.vstoUrl = offer.vstoUrl;
+  report.command = offer.command;
+  report.buttonLabel = core::InstallButtonLabel(offer.version, options.installedVersion);
   if (report.version.empty()) {
     report.warnings.push_back("no \"Vison\": the version tag stays hidden");
   } else if (!IsDottedVersion(report.version)) {
@@ -217,8 +211,9 @@ Report CheckManifest(std::string_view text, const CheckOptions& options) {
                               " is not numbers separated by dots: it is never offered as an "
                               "update over an installed version");
   }
-  report.expires = core::ManifestValue(text, "Expires");
-  switch (core::ManifestFreshness(text, options.today)) {
+  report.expires = offer.expires;
+  const core::Freshness freshness = core::ExpiryFreshness(offer.expires, options.today);
+  switch (freshness) {
     case core::Freshness::NoDate:
       if (options.signedRelease) {
         report.errors.push_back(
@@ -238,8 +233,7 @@ Report CheckManifest(std::string_view text, const CheckOptions& options) {
       // The installer allows one day past the date (time zones); say so on that day.
       if (core::DaysSinceEpoch(*core::ParseIsoDate(report.expires)) <
           core::DaysSinceEpoch(options.today)) {
-        const bool refused =
-            core::ManifestFreshness(text, options.today) == core::Freshness::Expired;
+        const bool refused = freshness == core::Freshness::Expired;
         const std::string passed = "\"Expires\" " + report.expires +
                                    " has passed: a build with a manifest key refuses this "
                                    "manifest" +
@@ -301,7 +295,7 @@ Report CheckManifest(std::string_view text, const CheckOptions& options) {
                                 "must install it by hand");
     }
   }
-  if (core::ManifestValue(text, "VSTO").empty() && !seen.count("vstor_redist.exe")) {
+  if (offer.vstoUrl.empty() && !seen.count("vstor_redist.exe")) {
     report.errors.push_back(
         "no VSTO runtime: neither \"VSTO\" (make --vsto URL) nor a listed vstor_redist.exe; "
         "where the runtime is missing every install ends \"安装完成（有警告）\"");

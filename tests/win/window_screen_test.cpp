@@ -1,11 +1,13 @@
-#include "engine/installer_state.h"
+// The window's screen: what each engine operation changes among the elements, and that a
+// worker's call is painted before it returns.
+#include "ui/window_screen.h"
 
 #include <gtest/gtest.h>
 
 #include "core/layout.h"
-#include "engine/screen.h"
-#include "test_support.h"
+#include "engine/engine_state.h"
 #include "ui/elements.h"
+#include "window_support.h"
 
 namespace engine {
 namespace {
@@ -17,15 +19,8 @@ using testing_support::TestWindow;
 // The eight elements as start-up creates them, changed through the window's screen.
 class StateTest : public testing::Test {
  protected:
-  void SetUp() override {
-    phase.store(Phase::Ready);
-    Model().statusText.clear();
-  }
-  void TearDown() override {
-    ui::DestroyWindowElements();
-    mainWindow.store(nullptr);
-    phase.store(Phase::Fetching);
-  }
+  void SetUp() override { state_.phase.store(Phase::Ready); }
+  void TearDown() override { ui::DestroyWindowElements(); }
   static core::UiElement& At(std::int32_t id) { return *ui::FindElement(id); }
   // Made first, so that the references below find their elements.
   const bool made_ = (ui::CreateWindowElements(core::ComputeLayout(1.0f)), true);
@@ -34,10 +29,11 @@ class StateTest : public testing::Test {
   core::UiElement& advanced_ = At(core::kAdvancedButtonId);
   core::UiElement& agreement_ = At(core::kAgreementCheckboxId);
   core::ProgressBarElement& progress_ = *ui::Find<core::ProgressBarElement>(core::kProgressBarId);
+  EngineState state_;
 };
 
 TEST_F(StateTest, SetProgressShowsFractionAndHidesAtHundred) {
-  TestWindow window;
+  TestWindow window(state_);
   struct Row {
     int percent;
     bool visible;
@@ -45,35 +41,35 @@ TEST_F(StateTest, SetProgressShowsFractionAndHidesAtHundred) {
   } rows[] = {{0, true, 0.0f},    {50, true, 0.5f},   {99, true, 0.99f},
               {100, false, 1.0f}, {150, false, 1.0f}, {-5, true, -0.05f}};
   for (const Row& r : rows) {
-    SetProgress(r.percent);
+    state_.SetProgress(r.percent);
     EXPECT_EQ(progress_.visible, r.visible) << r.percent;
     EXPECT_FLOAT_EQ(progress_.progress, r.progress) << r.percent;
   }
 }
 
 TEST_F(StateTest, SetProgressHidesPreInstallControlsOnlyWhileInstalling) {
-  TestWindow window;
-  SetProgress(50);
+  TestWindow window(state_);
+  state_.SetProgress(50);
   EXPECT_TRUE(install_.visible && advanced_.visible && agreement_.visible);
-  phase.store(Phase::Installing);
-  SetProgress(50);
+  state_.phase.store(Phase::Installing);
+  state_.SetProgress(50);
   EXPECT_FALSE(install_.visible || advanced_.visible || agreement_.visible || change_.visible);
 }
 
 TEST_F(StateTest, WorkerNotificationsArePaintedBeforeTheyReturn) {
-  TestWindow window;
+  TestWindow window(state_);
   std::vector<std::string> seen;
   int paintsBefore = 0;
   int paintsAfterSameText = 0;
   RunWorkerPumping([&] {
     for (const char* text : {"正在检查文件完整性...", "正在下载: a.dll", "正在下载: b.dll"}) {
-      SetStatusText(text);
+      state_.SetStatusText(text);
       seen.push_back(window.paintedStatusText());
     }
     paintsBefore = window.paintCount();
-    SetStatusText("正在下载: b.dll");  // the same text still repaints
+    state_.SetStatusText("正在下载: b.dll");  // the same text still repaints
     paintsAfterSameText = window.paintCount();
-    SetProgress(37);
+    state_.SetProgress(37);
     seen.push_back(std::to_string(window.paintedProgressValue()));
   });
   EXPECT_EQ(seen, (std::vector<std::string>{"正在检查文件完整性...", "正在下载: a.dll",
@@ -83,7 +79,7 @@ TEST_F(StateTest, WorkerNotificationsArePaintedBeforeTheyReturn) {
 
 // A worker reports progress for every file; only a change on screen costs a paint.
 TEST_F(StateTest, SetProgressRepaintsOnlyWhenSomethingChanges) {
-  TestWindow window;
+  TestWindow window(state_);
   struct Row {
     const char* what;
     bool installingNow;
@@ -97,12 +93,12 @@ TEST_F(StateTest, SetProgressRepaintsOnlyWhenSomethingChanges) {
               {"hundred hides the bar", true, 100, true},
               {"hundred again", true, 100, false}};
   for (const Row& r : rows) {
-    phase.store(r.installingNow ? Phase::Installing : Phase::Ready);
+    state_.phase.store(r.installingNow ? Phase::Installing : Phase::Ready);
     int before = 0;
     int after = 0;
     RunWorkerPumping([&] {
       before = window.paintCount();
-      SetProgress(r.percent);
+      state_.SetProgress(r.percent);
       after = window.paintCount();
     });
     EXPECT_EQ(after > before, r.paints) << r.what;
@@ -110,27 +106,27 @@ TEST_F(StateTest, SetProgressRepaintsOnlyWhenSomethingChanges) {
 }
 
 TEST_F(StateTest, AfterTheWindowIsGoneTextIsStoredButNothingElseHappens) {
-  TestWindow window;
+  TestWindow window(state_);
   progress_.visible = true;
   progress_.progress = 0.3f;
   window.Destroy();
-  SetStatusText("安装完成！");
-  EXPECT_EQ(Model().statusText, "安装完成！");
-  phase.store(Phase::Installing);
-  SetProgress(100);
+  state_.SetStatusText("安装完成！");
+  EXPECT_EQ(window.screen().StatusText(), "安装完成！");
+  state_.phase.store(Phase::Installing);
+  state_.SetProgress(100);
   EXPECT_TRUE(progress_.visible);
   EXPECT_FLOAT_EQ(progress_.progress, 0.3f);
   EXPECT_TRUE(install_.visible);
-  CurrentScreen().ShowAll();  // must simply do nothing
+  state_.screen().ShowAll();  // must simply do nothing
 }
 
 TEST_F(StateTest, RestoreIdleControlsBringsBackTheButtons) {
-  TestWindow window;
-  phase.store(Phase::Installing);
-  SetProgress(60);
+  TestWindow window(state_);
+  state_.phase.store(Phase::Installing);
+  state_.SetProgress(60);
   install_.state = change_.state = core::ElementState::Disabled;
-  RestoreIdleControls();
-  EXPECT_FALSE(Installing());
+  state_.RestoreIdleControls();
+  EXPECT_FALSE(state_.Installing());
   EXPECT_TRUE(install_.visible);
   EXPECT_TRUE(change_.visible);
   EXPECT_EQ(install_.state, core::ElementState::Normal);

@@ -1,0 +1,47 @@
+#include "core/offer.h"
+
+#include "core/texts.h"
+#include "core/version.h"
+
+namespace core {
+
+std::string Offer::NameOrDefault() const { return name.empty() ? text::kDefaultAppName : name; }
+
+std::string Offer::DescriptionOrDefault() const {
+  return description.empty() ? text::kDefaultAppDescription : description;
+}
+
+std::vector<FileEntry> Offer::FilesToInstall(bool hashRequired) const {
+  if (!hashRequired) return files;
+  std::vector<FileEntry> hashed;
+  for (const FileEntry& entry : files) {
+    if (!entry.hash.empty()) hashed.push_back(entry);
+  }
+  return hashed;
+}
+
+Offer ReadOffer(std::string text, std::string_view baseUrl) {
+  Offer offer;
+  offer.name = ManifestValue(text, "AppName");
+  offer.description = ManifestValue(text, "AppDes");
+  offer.version = ManifestValue(text, "Vison");
+  offer.vstoUrl = ExpandUrlTemplate(ManifestValue(text, "VSTO"), offer.version, baseUrl);
+  offer.vstoHash = ManifestValue(text, "VSTOHash");
+  offer.command = ManifestValue(text, "Cmd");
+  offer.expires = ManifestValue(text, "Expires");
+  offer.files = ParseFileList(text, offer.version, false, baseUrl);
+  offer.text = std::move(text);
+  return offer;
+}
+
+bool IsNewerThanInstalled(std::string_view offered, std::string_view installed) {
+  return !offered.empty() && (installed.empty() || CompareVersions(offered, installed) > 0);
+}
+
+const char* InstallButtonLabel(std::string_view offered,
+                               const std::optional<std::string>& installed) {
+  if (!installed) return text::kInstallNow;
+  return IsNewerThanInstalled(offered, *installed) ? text::kUpdate : text::kReinstall;
+}
+
+}  // namespace core
