@@ -14,12 +14,10 @@
 namespace engine {
 
 bool LoadInstallDir(EngineState& state) {
-  std::string version;
-  std::string location;
-  if (sys::ReadInstalledCopy(version, location)) {
+  if (const std::optional<sys::InstalledCopy> installed = sys::ReadInstalledCopy()) {
     ModelLock lock(state.modelMutex);
-    state.model.installDir = location;
-    state.model.installedVersion = version;
+    state.model.installDir = installed->location;
+    state.model.installedVersion = installed->version;
     return true;
   }
   wchar_t appData[MAX_PATH] = {};

@@ -85,9 +85,8 @@ DWORD WINAPI StartupFetch(LPVOID parameter) {
 
 void FetchOffer(EngineState& state) {
   const unsigned long long deadline = GetTickCount64() + budgetMs.load();
-  std::string installedVersionText;
-  std::string installedLocation;
-  const bool installed = sys::ReadInstalledCopy(installedVersionText, installedLocation);
+  const std::optional<sys::InstalledCopy> installed = sys::ReadInstalledCopy();
+  const std::string installedVersionText = installed ? installed->version : std::string();
   Fetched fetched = FetchManifest(deadline, installedVersionText);
   const core::Offer& offer = fetched.offer;
   if (offer.text.empty()) {

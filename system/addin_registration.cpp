@@ -46,33 +46,36 @@ std::wstring WpsAllowListKey(const Opening& o, const Slot& slot) {
 
 }  // namespace
 
-bool RegisterAddins(const std::string& productName, const std::string& description,
-                    const std::wstring& dir) {
-  bool written = true;
+win::Result RegisterAddins(const std::string& productName, const std::string& description,
+                           const std::wstring& dir) {
+  win::Result written = win::Result::Done();
   const std::wstring name = win::Utf8ToWide(productName);
   const std::wstring desc = win::Utf8ToWide(description);
   for (const Slot& slot : kSlots) {
     const std::wstring addin = std::wstring(L"VERezazi2025.") + slot.suffix;
     const std::wstring manifest = L"file:///" + dir + addin + L".vsto|vstolocal";
     for (const Opening& o : kOpenings) {
-      win::RegKey key = win::CreateKey(o.root, OfficeAddinKey(o, slot, addin), o.view);
+      LSTATUS created = ERROR_SUCCESS;
+      win::RegKey key = win::CreateKey(o.root, OfficeAddinKey(o, slot, addin), o.view, &created);
       if (!key) {
-        written = false;
+        written &= win::Result::Failed(static_cast<DWORD>(created));
         continue;
       }
       // Every value is written even after one fails: the others still help Office.
-      for (const bool ok :
+      for (const win::Result& value :
            {win::SetString(key.get(), L"FriendlyName", name),
             win::SetString(key.get(), L"Description", desc),
             win::SetDword(key.get(), L"LoadBehavior", 3),
             win::SetDword(key.get(), L"CommandLineSafe", 1), win::SetDword(key.get(), L"Bits", 64),
             win::SetString(key.get(), L"Manifest", manifest)}) {
-        written = written && ok;
+        written &= value;
       }
     }
     for (const Opening& o : kOpenings) {
-      win::RegKey key = win::CreateKey(o.root, WpsAllowListKey(o, slot), o.view);
-      written = key && win::SetString(key.get(), addin.c_str(), L"") && written;
+      LSTATUS created = ERROR_SUCCESS;
+      win::RegKey key = win::CreateKey(o.root, WpsAllowListKey(o, slot), o.view, &created);
+      written &= key ? win::SetString(key.get(), addin.c_str(), L"")
+                     : win::Result::Failed(static_cast<DWORD>(created));
     }
   }
   return written;

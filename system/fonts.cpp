@@ -49,11 +49,12 @@ bool CopyInto(const win::HeldFolder& folder, const std::wstring& src, const std:
 
 }  // namespace
 
-bool InstallFonts(const std::wstring& installDir) {
+win::Result InstallFonts(const std::wstring& installDir) {
   const std::wstring source = installDir + L"fonts\\";
-  if (!PathFileExistsW(source.c_str())) return true;
+  if (!PathFileExistsW(source.c_str())) return win::Result::Done();
   const std::wstring localAppData = ShellFolder(CSIDL_LOCAL_APPDATA);
-  if (localAppData.empty()) return false;  // without the user's folder there is nowhere for them
+  // Without the user's folder there is nowhere for them.
+  if (localAppData.empty()) return win::Result::Failed(ERROR_PATH_NOT_FOUND);
   const std::wstring destination = localAppData + kPerUserFonts;
   // The user may link any folder of their own: the fonts folder is reached through held
   // folders from the user's local application data down, and a link on the way is refused.
@@ -62,35 +63,36 @@ bool InstallFonts(const std::wstring& installDir) {
   if (fonts == nullptr) {
     win::TraceFailure(L"InstallFonts (the fonts folder is a link or cannot be made)", destination,
                       ERROR_CANT_ACCESS_FILE);
-    return false;
+    return win::Result::Failed(ERROR_CANT_ACCESS_FILE);
   }
 
   WIN32_FIND_DATAW found{};
   win::FindHandle find(FindFirstFileW((source + L"*.ttf").c_str(), &found));
-  if (!find) return true;
-  bool installed = true;
+  if (!find) return win::Result::Done();
+  win::Result installed = win::Result::Done();
   do {
     const std::wstring name = found.cFileName;
     const std::wstring src = source + name;
     const std::wstring dst = destination + name;
     RemoveFontResourceW(dst.c_str());  // unload an earlier copy before replacing its file
     if (!CopyInto(*fonts, src, name)) {
-      win::TraceFailure(L"CopyInto", dst, GetLastError());
-      installed = false;
+      const DWORD error = GetLastError();
+      win::TraceFailure(L"CopyInto", dst, error);
+      installed &= win::Result::Failed(error);
       continue;
     }
     if (AddFontResourceW(dst.c_str()) == 0) {
       win::TraceFailure(L"AddFontResourceW", dst, 0);
-      installed = false;
+      installed &= win::Result::Failed(ERROR_INVALID_DATA);  // no code: not a usable font
     }
     LSTATUS opened = ERROR_SUCCESS;
     const win::RegKey key = win::OpenKey(HKEY_CURRENT_USER, kFontsKey, KEY_WRITE, &opened);
     if (!key) {
       win::TraceFailure(L"RegOpenKeyExW", win::KeyName(HKEY_CURRENT_USER, kFontsKey), opened);
-      installed = false;
+      installed &= win::Result::Failed(static_cast<DWORD>(opened));
       continue;
     }
-    installed = win::SetString(key.get(), FontValueName(name), dst) && installed;
+    installed &= win::SetString(key.get(), FontValueName(name), dst);
   } while (FindNextFileW(find.get(), &found));
   find.reset();
   PostMessageA(HWND_BROADCAST, WM_FONTCHANGE, 0, 0);

@@ -4,14 +4,15 @@
 #include <vector>
 
 #include "system/removal.h"
+#include "win/result.h"
 
 namespace sys {
 
 // Copies installDir + "fonts\*.ttf" into the per-user fonts folder, loads each copy and
 // registers it as "NAME (TrueType)" under the user's Fonts key, then broadcasts WM_FONTCHANGE
-// once. installDir ends with "\". No box on a failure (each is traced); true when every font
+// once. installDir ends with "\". No box on a failure (each is traced); done when every font
 // was installed, also when there is none.
-[[nodiscard]] bool InstallFonts(const std::wstring& installDir);
+win::Result InstallFonts(const std::wstring& installDir);
 
 // Undoes InstallFonts for the font files named (file names, "X.ttf"): each copy in the
 // per-user fonts folder is released, its "NAME (TrueType)" value deleted when it names that

@@ -3,14 +3,15 @@
 #include <string>
 
 #include "system/removal.h"
+#include "win/result.h"
 
 namespace sys {
 
 // Writes (or replaces) linkPath pointing at target, with its folder as working directory, its
-// first icon and the description. No box on failure (it is traced); true when the link was
+// first icon and the description. No box on failure (it is traced); done when the link was
 // saved.
-[[nodiscard]] bool CreateShortcut(const std::wstring& target, const std::wstring& linkPath,
-                                  const std::wstring& description);
+win::Result CreateShortcut(const std::wstring& target, const std::wstring& linkPath,
+                           const std::wstring& description);
 
 // The part of target before its last backslash, or the whole target when it has none.
 std::wstring WorkingDirectoryOf(const std::wstring& target);

@@ -17,13 +17,14 @@
 namespace sys {
 namespace {}  // namespace
 
-bool WriteUninstallEntry(const std::string& version, const std::string& productName,
-                         const std::wstring& dir, const std::wstring& uninstaller) {
-  win::RegKey key = win::CreateKey(HKEY_CURRENT_USER, core::text::kUninstallKey);
-  if (!key) return false;
-  bool written = true;
+win::Result WriteUninstallEntry(const std::string& version, const std::string& productName,
+                                const std::wstring& dir, const std::wstring& uninstaller) {
+  LSTATUS created = ERROR_SUCCESS;
+  win::RegKey key = win::CreateKey(HKEY_CURRENT_USER, core::text::kUninstallKey, 0, &created);
+  if (!key) return win::Result::Failed(static_cast<DWORD>(created));
+  win::Result written = win::Result::Done();
   // Every value is written even after one fails: the others still describe the installation.
-  for (const bool ok :
+  for (const win::Result& value :
        {win::SetString(key.get(), L"DisplayName", win::Utf8ToWide(productName)),
         win::SetString(key.get(), L"DisplayIcon", dir + L"logo.ico"),
         win::SetString(key.get(), L"Publisher", core::text::kPublisher),
@@ -33,7 +34,7 @@ bool WriteUninstallEntry(const std::string& version, const std::string& productN
         win::SetString(key.get(), L"DisplayVersion", win::Utf8ToWide(version)),
         win::SetDword(key.get(), L"EstimatedSize", core::text::kEstimatedSizeKb),
         win::SetString(key.get(), L"URLInfoAbout", win::Utf8ToWide(TESSARO_WEBSITE_URL))}) {
-    written = written && ok;
+    written &= value;
   }
   return written;
 }
@@ -42,16 +43,23 @@ void RemoveUninstallEntry(RemovalReport& report) {
   DeleteKeyAndEmptyParents(HKEY_CURRENT_USER, core::text::kUninstallKey, 0, report);
 }
 
-bool ReadInstalledCopy(std::string& version, std::string& location) {
+std::optional<InstalledCopy> ReadUninstallRecord() {
   const win::RegKey key = win::OpenKey(HKEY_CURRENT_USER, core::text::kUninstallKey, KEY_READ);
-  if (!key) return false;
+  if (!key) return std::nullopt;
+  InstalledCopy copy;
   if (auto text = win::ReadText(key.get(), L"DisplayVersion", 64)) {
-    version = win::WideToUtf8(*text);
+    copy.version = win::WideToUtf8(*text);
   }
   if (auto text = win::ReadText(key.get(), L"InstallLocation", 260)) {
-    location = win::WideToUtf8(*text);
+    copy.location = win::WideToUtf8(*text);
   }
-  return !version.empty();
+  return copy;
+}
+
+std::optional<InstalledCopy> ReadInstalledCopy() {
+  std::optional<InstalledCopy> copy = ReadUninstallRecord();
+  if (copy && copy->version.empty()) copy.reset();
+  return copy;
 }
 
 bool IsLegacyLocation(const std::wstring& location) {

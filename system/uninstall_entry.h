@@ -1,24 +1,33 @@
 // The product's record in the current user's list of installed programs, and the removal of
 // the legacy product that came before it.
 #pragma once
+#include <optional>
 #include <string>
 
 #include "system/removal.h"
+#include "win/result.h"
 
 namespace sys {
 
 // Writes the eight values of the record for installDir (nothing when the key cannot be
-// created); true when all eight were written. Texts are UTF-8. "UninstallString" names
-// uninstaller, the copy only administrators can change; when that is empty, the install
-// directory's own Uninstall.exe.
-[[nodiscard]] bool WriteUninstallEntry(const std::string& version, const std::string& productName,
-                                       const std::wstring& installDir,
-                                       const std::wstring& uninstaller = {});
+// created); done when all eight were written, else the first failure's code. Texts are UTF-8.
+// "UninstallString" names uninstaller, the copy only administrators can change; when that is empty,
+// the install directory's own Uninstall.exe.
+win::Result WriteUninstallEntry(const std::string& version, const std::string& productName,
+                                const std::wstring& installDir,
+                                const std::wstring& uninstaller = {});
 
-// True when a record with a non-empty "DisplayVersion" exists. Fills version and location
-// (UTF-8) from values that fit their buffers (64 and 260 UTF-16 units); leaves both untouched
-// when there is no record.
-bool ReadInstalledCopy(std::string& version, std::string& location);
+// What the uninstall record says (UTF-8), each value only when it fits its buffer (64 and 260
+// UTF-16 units), else empty.
+struct InstalledCopy {
+  std::string version;
+  std::string location;
+};
+// The record's values; nothing when there is no record.
+std::optional<InstalledCopy> ReadUninstallRecord();
+// The installed copy: a record with a non-empty "DisplayVersion" (one without is what a failed
+// or foreign write left, not an installation); nothing otherwise.
+std::optional<InstalledCopy> ReadInstalledCopy();
 
 // Deletes the record (and the parent keys it leaves empty); a missing record is no failure.
 void RemoveUninstallEntry(RemovalReport& report);

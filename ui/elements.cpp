@@ -70,7 +70,7 @@ void CheckWindowThread() {
   if (threadViolationsFatal.load()) std::abort();
 }
 
-void MakeWindowThreadViolationsFatal() { threadViolationsFatal.store(true); }
+bool SetWindowThreadViolationsFatal(bool fatal) { return threadViolationsFatal.exchange(fatal); }
 
 const std::vector<std::unique_ptr<core::UiElement>>& Elements() {
   CheckWindowThread();

@@ -31,9 +31,9 @@ T* Find(std::int32_t id) {
 core::UiElement* ElementAt(std::int32_t x, std::int32_t y);
 
 // Every function above checks that it runs on the thread that made the elements: another
-// thread's touch is traced (a race with the window's painting), and ends the process once
-// MakeWindowThreadViolationsFatal was called (the tests call it).
+// thread's touch is traced (a race with the window's painting), and ends the process while
+// violations are fatal (the test programs make them so). Returns the previous setting.
 void CheckWindowThread();
-void MakeWindowThreadViolationsFatal();
+bool SetWindowThreadViolationsFatal(bool fatal);
 
 }  // namespace ui

@@ -166,9 +166,8 @@ std::vector<std::wstring> InstallFolders(const std::wstring& dir) {
 
 Installation FindInstallation(const std::wstring& ownFolder) {
   Installation found;
-  std::string version;
-  std::string location;
-  found.recorded = sys::ReadInstalledCopy(version, location) || !location.empty();
+  const std::optional<sys::InstalledCopy> entry = sys::ReadUninstallRecord();
+  found.recorded = entry && (!entry->version.empty() || !entry->location.empty());
   // Only the record administrators keep says where the product is: the user's own registry
   // values could name any folder.
   const sys::ProtectedRecord record = sys::ProtectedRecord::Open(false);

@@ -22,34 +22,36 @@ RegKey OpenKey(HKEY root, const std::wstring& path, REGSAM access, LSTATUS* stat
   return key;
 }
 
-RegKey CreateKey(HKEY root, const std::wstring& path, REGSAM view) {
+RegKey CreateKey(HKEY root, const std::wstring& path, REGSAM view, LSTATUS* status) {
   RegKey key;
-  const LSTATUS status = RegCreateKeyExW(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                         KEY_WRITE | view, nullptr, key.put(), nullptr);
-  if (status != ERROR_SUCCESS) {
+  const LSTATUS created = RegCreateKeyExW(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                          KEY_WRITE | view, nullptr, key.put(), nullptr);
+  if (created != ERROR_SUCCESS) {
     key.release();
-    TraceFailure(L"RegCreateKeyExW", KeyName(root, path), status);
+    TraceFailure(L"RegCreateKeyExW", KeyName(root, path), created);
   }
+  if (status != nullptr) *status = created;
   return key;
 }
 
 namespace {
 
-bool Set(HKEY key, const std::wstring& name, DWORD type, const void* data, DWORD size) {
+Result Set(HKEY key, const std::wstring& name, DWORD type, const void* data, DWORD size) {
   const LSTATUS status =
       RegSetValueExW(key, name.c_str(), 0, type, static_cast<const BYTE*>(data), size);
-  if (status != ERROR_SUCCESS) TraceFailure(L"RegSetValueExW", name, status);
-  return status == ERROR_SUCCESS;
+  if (status == ERROR_SUCCESS) return Result::Done();
+  TraceFailure(L"RegSetValueExW", name, status);
+  return Result::Failed(static_cast<DWORD>(status));
 }
 
 }  // namespace
 
-bool SetString(HKEY key, const std::wstring& name, const std::wstring& value) {
+Result SetString(HKEY key, const std::wstring& name, const std::wstring& value) {
   return Set(key, name, REG_SZ, value.c_str(),
              static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
 }
 
-bool SetDword(HKEY key, const std::wstring& name, DWORD value) {
+Result SetDword(HKEY key, const std::wstring& name, DWORD value) {
   return Set(key, name, REG_DWORD, &value, sizeof value);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "win/handles.h"
+#include "win/result.h"
 
 namespace win {
 
@@ -21,12 +22,12 @@ bool IsMissing(LSTATUS status);
 RegKey OpenKey(HKEY root, const std::wstring& path, REGSAM access, LSTATUS* status = nullptr);
 
 // RegCreateKeyExW of root\path (non-volatile, KEY_WRITE with the view flags given); an empty
-// key when it fails.
-RegKey CreateKey(HKEY root, const std::wstring& path, REGSAM view = 0);
+// key when it fails, and the status in *status when asked.
+RegKey CreateKey(HKEY root, const std::wstring& path, REGSAM view = 0, LSTATUS* status = nullptr);
 
-// A REG_SZ value with its terminating NUL, and a REG_DWORD; true when written.
-bool SetString(HKEY key, const std::wstring& name, const std::wstring& value);
-bool SetDword(HKEY key, const std::wstring& name, DWORD value);
+// A REG_SZ value with its terminating NUL, and a REG_DWORD.
+Result SetString(HKEY key, const std::wstring& name, const std::wstring& value);
+Result SetDword(HKEY key, const std::wstring& name, DWORD value);
 
 // A value's data as text, whatever its type (REG_SZ, REG_EXPAND_SZ unexpanded, or any other),
 // up to its first NUL, read into maxUnits UTF-16 units: only what lies within them counts, so a

@@ -57,8 +57,7 @@ TEST_P(FaultSurvivalTest, UserSeesTheOutcomeAndNothingIsLost) {
 
   EXPECT_EQ(Captions(), f.captions);
   EXPECT_EQ(screen_.status(), f.status);
-  std::string version, location;
-  sys::ReadInstalledCopy(version, location);
+  const auto [version, location] = sys::ReadInstalledCopy().value_or(sys::InstalledCopy{});
   if (f.installs) {
     EXPECT_EQ(version, "1.0.0.6");
     EXPECT_EQ(location, state_.model.installDir);

@@ -51,10 +51,10 @@ TEST_F(EngineTest, FullRunLeavesAWorkingInstallation) {
               testing_support::Sha256Hex(f.content))
         << f.path;
   }
-  std::string version, location;
-  EXPECT_TRUE(sys::ReadInstalledCopy(version, location));
-  EXPECT_EQ(version, "1.0.0.6");
-  EXPECT_EQ(location, win::WideToUtf8(dir_));
+  const std::optional<sys::InstalledCopy> installed = sys::ReadInstalledCopy();
+  ASSERT_TRUE(installed);
+  EXPECT_EQ(installed->version, "1.0.0.6");
+  EXPECT_EQ(installed->location, win::WideToUtf8(dir_));
 
   const std::wstring excel = L"SOFTWARE\\Microsoft\\Office\\Excel\\Addins\\VERezazi2025.Excel";
   const auto manifest = ReadRegistryValue(HKEY_CURRENT_USER, excel, 0, L"Manifest");

@@ -78,8 +78,8 @@ TEST(HeldFolderTest, AnAdministratorsFolderIsTakenOverWhenItAlreadyExists) {
   for (int run = 0; run < 2; ++run) {  // made, then found
     const HeldFolder made = root.AdministratorsChild(run == 0 ? L"Veldan" : L"New");
     ASSERT_TRUE(made);
-    const FileHandle fresh(CreateFileW(made.path().c_str(), READ_CONTROL, FILE_SHARE_READ |
-                                       FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+    const FileHandle fresh(CreateFileW(made.path().c_str(), READ_CONTROL,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     PSECURITY_DESCRIPTOR read = nullptr;
     PACL dacl = nullptr;
@@ -116,17 +116,16 @@ TEST(HeldFolderTest, RemoveFileAndRemoveEmptyFolderTakeOnlyTheirKind) {
   const HeldFolder root = HeldFolder::Open(dir);
   struct Row {
     const wchar_t* name;
-    bool file;       // RemoveFile, else RemoveEmptyFolder
-    bool removed;    // what it returns
-    bool stays;      // the entry is still there
-  } rows[] = {{L"plain", true, true, false},     {L"read-only", true, true, false},
-              {L"missing", true, true, false},   {L"a-folder", true, false, true},
-              {L"full", false, false, true},     {L"missing", false, true, false},
+    bool file;     // RemoveFile, else RemoveEmptyFolder
+    bool removed;  // what it returns
+    bool stays;    // the entry is still there
+  } rows[] = {{L"plain", true, true, false},    {L"read-only", true, true, false},
+              {L"missing", true, true, false},  {L"a-folder", true, false, true},
+              {L"full", false, false, true},    {L"missing", false, true, false},
               {L"a-folder", false, true, false}};
   for (const Row& row : rows) {
     SCOPED_TRACE(WideToUtf8(row.name));
-    EXPECT_EQ(row.file ? root.RemoveFile(row.name) : root.RemoveEmptyFolder(row.name),
-              row.removed);
+    EXPECT_EQ(row.file ? root.RemoveFile(row.name) : root.RemoveEmptyFolder(row.name), row.removed);
     EXPECT_EQ(FileExists(dir + L"\\" + row.name), row.stays);
   }
   EXPECT_TRUE(FileExists(dir + L"\\full\\kept"));

@@ -147,8 +147,8 @@ TEST_F(HostileServerTest, AKeyedUpdateLandsWholeOrNotAtAll) {
   ServeProduct(a);
   RunWorker();
   ASSERT_EQ(Captions(), std::vector<std::string>{"安装成功"});
-  std::string versionBefore, location;
-  ASSERT_TRUE(sys::ReadInstalledCopy(versionBefore, location));
+  const std::optional<sys::InstalledCopy> before = sys::ReadInstalledCopy();
+  ASSERT_TRUE(before);
 
   boxes_.reset();
   boxes_ = std::make_unique<testing_support::MessageBoxRecorder>();
@@ -163,9 +163,9 @@ TEST_F(HostileServerTest, AKeyedUpdateLandsWholeOrNotAtAll) {
   for (const ServedFile& f : a) {
     EXPECT_EQ(testing_support::ReadFileBytes(InstallPath(f.path)), f.content) << f.path;
   }
-  std::string versionAfter;
-  ASSERT_TRUE(sys::ReadInstalledCopy(versionAfter, location));
-  EXPECT_EQ(versionAfter, versionBefore);
+  const std::optional<sys::InstalledCopy> after = sys::ReadInstalledCopy();
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->version, before->version);
 }
 
 // A file entry's "size" bounds its download: a body past it fails that file.

@@ -64,8 +64,7 @@ TEST_P(DownloadPhaseTest, Outcome) {
     EXPECT_FALSE(FileExists(InstallPath(name))) << "a corrupt download is deleted: " << name;
   }
   EXPECT_FALSE(state_.Installing());
-  std::string version, location;
-  sys::ReadInstalledCopy(version, location);
+  const auto [version, location] = sys::ReadInstalledCopy().value_or(sys::InstalledCopy{});
   if (s.completes) {
     EXPECT_EQ(screen_.status(), "安装完成！");
     EXPECT_EQ(version, "1.0.0.6");

@@ -1,8 +1,7 @@
 #include "net/program_trust.h"
 
-#include <wincrypt.h>
-
 #include <gtest/gtest.h>
+#include <wincrypt.h>
 
 #include "test_support.h"
 
@@ -62,8 +61,8 @@ TEST_F(ProgramTrustTest, ASignatureMustChainToATrustedRoot) {
   const auto verdict = [&] { return testing_support::RunAndCapture(probe).substr(0, 7); };
   ASSERT_EQ(verdict(), "trusted");
   // Taken out of the registry, where a new process reads the machine's roots from.
-  const std::string der = testing_support::ReadFileBytes(testing_support::UnixToWinePath(
-      testing_support::Env("TESSARO_TEST_CERTS") + "/ca.der"));
+  const std::string der = testing_support::ReadFileBytes(
+      testing_support::UnixToWinePath(testing_support::Env("TESSARO_TEST_CERTS") + "/ca.der"));
   PCCERT_CONTEXT ca = CertCreateCertificateContext(
       X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()), static_cast<DWORD>(der.size()));
   ASSERT_NE(ca, nullptr);
@@ -104,8 +103,8 @@ TEST_F(ProgramTrustTest, TheCheckedFileCannotChangeUntilReleased) {
     EXPECT_FALSE(MoveFileW(path_.c_str(), (path_ + L".old").c_str()));
   }
   win::FileHandle writer(CreateFileW(path_.c_str(), GENERIC_WRITE,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                     0, nullptr));
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                     nullptr));
   ASSERT_TRUE(writer) << "released after the check";
   EXPECT_FALSE(OpenTrustedProgram(path_, Sha256Hex(bytes)));
 }

@@ -1,5 +1,5 @@
 // Failures the program goes on from leave one readable line for support (OutputDebugStringW),
-// caught here as a debugger would see it.
+// caught here as a debugger would see it; a step's result carries the same code.
 #include <gtest/gtest.h>
 
 #include "net/http.h"
@@ -22,7 +22,9 @@ TEST(TraceTest, AFailingRegistryWriteLeavesALine) {
   // A value written through a handle opened for reading only.
   HKEY readOnly = nullptr;
   ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software", 0, KEY_READ, &readOnly), ERROR_SUCCESS);
-  EXPECT_FALSE(win::SetString(readOnly, L"TessaroTraceValue", L"x"));
+  const win::Result written = win::SetString(readOnly, L"TessaroTraceValue", L"x");
+  EXPECT_FALSE(written);
+  EXPECT_EQ(written.code(), static_cast<DWORD>(ERROR_ACCESS_DENIED)) << "the caller gets the code";
   RegCloseKey(readOnly);
   EXPECT_TRUE(Traced("RegSetValueExW TessaroTraceValue: error 5 (")) << AllTraceLines();
 }

@@ -37,10 +37,10 @@ class UninstallEntryTest : public testing::Test {
 TEST_F(UninstallEntryTest, WriteThenReadBack) {
   const std::string dir = "C:\\users\\测试\\AppData\\Roaming\\Veldan\\VERezazi2025\\";
   EXPECT_TRUE(WriteUninstallEntry("1.0.0.6", "Tessaro", win::Utf8ToWide(dir)));
-  std::string version, location;
-  EXPECT_TRUE(ReadInstalledCopy(version, location));
-  EXPECT_EQ(version, "1.0.0.6");
-  EXPECT_EQ(location, dir);
+  std::optional<InstalledCopy> installed = ReadInstalledCopy();
+  ASSERT_TRUE(installed);
+  EXPECT_EQ(installed->version, "1.0.0.6");
+  EXPECT_EQ(installed->location, dir);
 
   struct Expected {
     const wchar_t* name;
@@ -70,9 +70,10 @@ TEST_F(UninstallEntryTest, WriteThenReadBack) {
   ASSERT_TRUE(uninstaller);
   EXPECT_EQ(uninstaller->text,
             std::wstring(L"C:\\ProgramData\\Veldan\\VERezazi2025\\Uninstall.exe") + L'\0');
-  EXPECT_TRUE(ReadInstalledCopy(version, location));
-  EXPECT_EQ(version, "1.0.0.7");
-  EXPECT_EQ(location, "D:\\Tessaro\\");
+  installed = ReadInstalledCopy();
+  ASSERT_TRUE(installed);
+  EXPECT_EQ(installed->version, "1.0.0.7");
+  EXPECT_EQ(installed->location, "D:\\Tessaro\\");
 }
 
 TEST_F(UninstallEntryTest, WhatCountsAsInstalled) {
@@ -102,15 +103,15 @@ TEST_F(UninstallEntryTest, WhatCountsAsInstalled) {
     Clean();
     if (r.version != L"-") SetRaw(L"DisplayVersion", r.version, r.type);
     SetRaw(L"InstallLocation", r.location + L'\0', r.type);
-    std::string version, location;
-    EXPECT_EQ(ReadInstalledCopy(version, location), r.installed);
-    EXPECT_EQ(version, r.expectedVersion);
-    EXPECT_EQ(location, r.expectedLocation);
+    EXPECT_EQ(ReadInstalledCopy().has_value(), r.installed);
+    const std::optional<InstalledCopy> record = ReadUninstallRecord();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->version, r.expectedVersion);
+    EXPECT_EQ(record->location, r.expectedLocation);
   }
   Clean();
-  std::string version = "keep", location = "keep";
-  EXPECT_FALSE(ReadInstalledCopy(version, location));
-  EXPECT_EQ(version + location, "keepkeep") << "no record leaves the outputs alone";
+  EXPECT_FALSE(ReadInstalledCopy()) << "no record";
+  EXPECT_FALSE(ReadUninstallRecord());
 }
 
 TEST_F(UninstallEntryTest, WinesUninstallerListsTheEntry) {

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "core/layout.h"
 #include "engine/engine_state.h"
+#include "trace_capture.h"
 #include "ui/elements.h"
 #include "window_support.h"
 
@@ -132,6 +135,19 @@ TEST_F(StateTest, RestoreIdleControlsBringsBackTheButtons) {
   EXPECT_EQ(install_.state, core::ElementState::Normal);
   EXPECT_EQ(change_.state, core::ElementState::Normal);
   EXPECT_FALSE(agreement_.visible);  // only the two buttons come back
+}
+
+// Only the window thread may touch an element: another thread's touch is traced (and ends a
+// test program, but for this test).
+TEST_F(StateTest, AnElementTouchedOffTheWindowThreadIsTraced) {
+  const bool fatal = ui::SetWindowThreadViolationsFatal(false);
+  testing_support::TraceCapture capture;
+  ui::FindElement(core::kInstallButtonId);
+  EXPECT_FALSE(testing_support::Traced("off the window thread")) << "the window thread may";
+  std::thread([] { ui::FindElement(core::kInstallButtonId); }).join();
+  EXPECT_TRUE(testing_support::Traced("an element was touched off the window thread"))
+      << testing_support::AllTraceLines();
+  ui::SetWindowThreadViolationsFatal(fatal);
 }
 
 TEST_F(StateTest, ElementAtUsesTheSharedList) {

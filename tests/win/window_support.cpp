@@ -31,7 +31,7 @@ LRESULT CALLBACK TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 }
 
 // An element touched off the window thread ends the test program at once.
-const bool fatalThreadViolations = (ui::MakeWindowThreadViolationsFatal(), true);
+const bool fatalThreadViolations = (ui::SetWindowThreadViolationsFatal(true), true);
 
 }  // namespace
 
