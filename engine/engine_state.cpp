@@ -56,8 +56,9 @@ bool EngineState::StartFetch() {
 }
 
 bool EngineState::StartInstall() {
-  // A finished run's thread has ended (a new run starts only from Ready or Finished).
-  WaitForInstall();
+  // A new run starts only from Ready or Finished, which an earlier run's thread sets as its last
+  // steps: it is not waited for here, on the window thread, whose messages its last screen call
+  // may still need.
   installThread_ = win::KernelHandle(CreateThread(nullptr, 0, InstallWorker, this, 0, nullptr));
   return static_cast<bool>(installThread_);
 }

@@ -9,6 +9,7 @@
 #include <gdiplus.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -113,9 +114,9 @@ class BufferDc {
     win::MemoryDc dc(CreateCompatibleDC(like));
     win::GdiBitmap bitmap(CreateCompatibleBitmap(like, width, height));
     if (!dc || !bitmap) return nullptr;
-    previous_ = SelectObject(dc.get(), bitmap.get());
     dc_ = std::move(dc);
     bitmap_ = std::move(bitmap);
+    selected_.emplace(dc_.get(), bitmap_.get());
     width_ = width;
     height_ = height;
     if (made != nullptr) *made = true;
@@ -123,7 +124,7 @@ class BufferDc {
   }
 
   void Reset() {
-    if (dc_) SelectObject(dc_.get(), previous_);  // a selected bitmap cannot be deleted
+    selected_.reset();  // a selected bitmap cannot be deleted
     bitmap_.reset();
     dc_.reset();
     width_ = height_ = 0;
@@ -132,7 +133,7 @@ class BufferDc {
  private:
   win::MemoryDc dc_;
   win::GdiBitmap bitmap_;
-  HGDIOBJ previous_ = nullptr;
+  std::optional<win::SelectedObject> selected_;  // the bitmap in the DC until Reset
   int width_ = 0;
   int height_ = 0;
 };

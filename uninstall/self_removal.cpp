@@ -47,8 +47,9 @@ void DeleteAfterExit(const std::wstring& file, const std::vector<std::wstring>& 
   if (!system.empty() && CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE,
                                         CREATE_NO_WINDOW, nullptr, system.c_str(), &startup,
                                         &process)) {
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    // Not waited for: it deletes what this process leaves, after it has ended.
+    const win::KernelHandle thread(process.hThread);
+    const win::KernelHandle started(process.hProcess);
     return;
   }
   win::TraceFailure(L"DeleteAfterExit", file, GetLastError());
@@ -121,8 +122,8 @@ bool HandOverAfterExit(const std::wstring& self, const std::wstring& installDir)
     win::TraceFailure(L"HandOverAfterExit", helper->path(), GetLastError());
     return false;
   }
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  const win::KernelHandle thread(process.hThread);
+  const win::KernelHandle started(process.hProcess);
   helper->Keep();  // the helper removes its own folder
   return true;
 }
@@ -138,17 +139,19 @@ int FinishHandOver(const std::wstring& argument, const std::wstring& self) {
     cursor = *end == L',' ? end + 1 : end;
   }
   if (handles.size() < 2) return 1;
-  WaitForSingleObject(handles[0], 60000);
-  CloseHandle(handles[0]);
+  {
+    const win::KernelHandle uninstaller(handles[0]);  // inherited: this process owns it now
+    WaitForSingleObject(uninstaller.get(), 60000);
+  }
   // The file first, so that its folder is empty when the folder's turn comes. The system may
   // release the file of a program a moment after the program has ended.
   for (std::size_t i = 1; i < handles.size(); ++i) {
-    if (handles[i] == nullptr) continue;
-    for (int attempt = 0; attempt < 50 && !win::MarkForDeletion(handles[i]); ++attempt) {
+    const win::KernelHandle held(handles[i]);  // closed after its deletion is marked
+    if (!held) continue;
+    for (int attempt = 0; attempt < 50 && !win::MarkForDeletion(held.get()); ++attempt) {
       if (i > 1) break;  // a folder that is not empty stays
       Sleep(100);
     }
-    CloseHandle(handles[i]);
   }
   DeleteAfterExit(self, {FolderOf(self), FolderOf(FolderOf(self))});
   return 0;
