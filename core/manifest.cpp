@@ -277,12 +277,11 @@ ManifestShape CheckManifestShape(std::string_view body) {
 }
 
 std::vector<FileEntry> ParseFileList(std::string_view text, std::string_view version,
-                                     bool hashRequired, std::string_view baseUrl) {
+                                     std::string_view baseUrl) {
   std::vector<FileEntry> entries;
   for (const std::string_view object : FileObjects(text)) {
     FileEntry entry;
-    if (ReadFileObject(object, version, entry, baseUrl) == EntryProblem::None &&
-        !(hashRequired && entry.hash.empty())) {
+    if (ReadFileObject(object, version, entry, baseUrl) == EntryProblem::None) {
       entries.push_back(std::move(entry));
     }
   }

@@ -78,10 +78,9 @@ EntryProblem ReadFileObject(std::string_view object, std::string_view version, F
                             std::string_view baseUrl = core::FileServerBaseUrl());
 
 // The accepted entries of the "Files" (else "files") array in manifest order; objects without
-// url or with a missing or unsafe path are skipped, and with hashRequired (a signed manifest,
-// whose hashes are what make its files trusted) so are objects without a hash.
+// url or with a missing or unsafe path are skipped (a signed manifest's entries without a hash
+// are left out later, by Offer::FilesToInstall).
 std::vector<FileEntry> ParseFileList(std::string_view text, std::string_view version,
-                                     bool hashRequired = false,
                                      std::string_view baseUrl = core::FileServerBaseUrl());
 
 }  // namespace core

@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "core/manifest.h"
-
 namespace core {
 namespace {
 
@@ -134,10 +132,6 @@ Date DateFromDays(long days) {
   const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
   const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
   return Date{static_cast<int>(yoe + era * 400 + (month <= 2)), month, day};
-}
-
-Freshness ManifestFreshness(std::string_view manifest, const Date& todayUtc) {
-  return ExpiryFreshness(ManifestValue(manifest, "Expires"), todayUtc);
 }
 
 Freshness ExpiryFreshness(std::string_view expires, const Date& todayUtc) {

@@ -47,8 +47,6 @@ Date DateFromDays(long days);
 // The manifest's "Expires" value against today's UTC date. A manifest stays usable through the
 // day after its date, so that no time zone sees it expire early.
 enum class Freshness { Current, NoDate, UnreadableDate, Expired };
-Freshness ManifestFreshness(std::string_view manifest, const Date& todayUtc);
-// The same for an "Expires" value already read (empty: none).
-Freshness ExpiryFreshness(std::string_view expires, const Date& todayUtc);
+Freshness ExpiryFreshness(std::string_view expires, const Date& todayUtc);  // empty: none
 
 }  // namespace core

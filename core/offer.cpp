@@ -29,7 +29,7 @@ Offer ReadOffer(std::string text, std::string_view baseUrl) {
   offer.vstoHash = ManifestValue(text, "VSTOHash");
   offer.command = ManifestValue(text, "Cmd");
   offer.expires = ManifestValue(text, "Expires");
-  offer.files = ParseFileList(text, offer.version, false, baseUrl);
+  offer.files = ParseFileList(text, offer.version, baseUrl);
   offer.text = std::move(text);
   return offer;
 }

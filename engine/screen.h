@@ -21,7 +21,7 @@ class Screen {
   // After a completed run: the "进入Office" button in place of the install controls.
   virtual void ShowFinishedControls() = 0;
   // What a fetched manifest offers: the version tag when it names a version, and the install
-  // button's label when one is given (null: unchanged). Painted by the next operation.
+  // button's label. Painted by the next operation.
   virtual void ShowOffer(bool versionTagShown, const char* installLabel) = 0;
   // The install button enabled, and the whole window painted again.
   virtual void EnableInstall() = 0;

@@ -1,6 +1,7 @@
 #include "engine/startup_fetch.h"
 
 #include <atomic>
+#include <optional>
 #include <string>
 
 #include "core/manifest.h"
@@ -85,8 +86,9 @@ DWORD WINAPI StartupFetch(LPVOID parameter) {
 
 void FetchOffer(EngineState& state) {
   const unsigned long long deadline = GetTickCount64() + budgetMs.load();
-  const std::optional<sys::InstalledCopy> installed = sys::ReadInstalledCopy();
-  const std::string installedVersionText = installed ? installed->version : std::string();
+  std::optional<std::string> installedVersion;  // nothing: not installed
+  if (const auto installed = sys::ReadInstalledCopy()) installedVersion = installed->version;
+  const std::string installedVersionText = installedVersion.value_or("");
   Fetched fetched = FetchManifest(deadline, installedVersionText);
   const core::Offer& offer = fetched.offer;
   if (offer.text.empty()) {
@@ -113,8 +115,7 @@ void FetchOffer(EngineState& state) {
 
   // Texts and label first, then the phase, then the enabled button, then one repaint.
   const bool versionTagShown = !offer.version.empty();
-  const char* label = installed ? core::InstallButtonLabel(offer.version, installedVersionText)
-                                : nullptr;  // the label the window starts with stays
+  const char* label = core::InstallButtonLabel(offer.version, installedVersion);
   {
     ModelLock lock(state.modelMutex);
     state.model.productName = win::Utf8ToWide(offer.NameOrDefault());

@@ -48,8 +48,7 @@ void OfferShown(const Offer& offer) {
   if (core::UiElement* tag = FindElement(core::kVersionTagId); tag && offer.versionTagShown) {
     tag->visible = true;
   }
-  if (core::UiElement* install = FindElement(core::kInstallButtonId);
-      install && offer.installLabel != nullptr) {
+  if (core::UiElement* install = FindElement(core::kInstallButtonId)) {
     install->label = offer.installLabel;
   }
 }
@@ -57,7 +56,6 @@ void OfferShown(const Offer& offer) {
 }  // namespace
 
 void WindowScreen::Progress(int percent) {
-  const HWND window = window_;
   auto* bar = Find<core::ProgressBarElement>(core::kProgressBarId);
   if (bar == nullptr) return;
   float fraction = static_cast<float>(percent) / 100.0f;
@@ -83,15 +81,14 @@ void WindowScreen::Progress(int percent) {
   // The check phase reports every file but the percentage moves only every few files; a value
   // already on screen needs no second paint. Hidden controls need the whole window.
   if (controlsHidden) {
-    PaintNow(window);
+    PaintNow(window_);
   } else if (changed) {
     const RECT area = ProgressBarArea();
-    PaintNow(window, &area);
+    PaintNow(window_, &area);
   }
 }
 
 void WindowScreen::IdleControls() {
-  const HWND window = window_;
   shownPercent_.store(-1);
   preInstallHidden_.store(false);
   for (std::int32_t id : {core::kInstallButtonId, core::kChangeDirButtonId}) {
@@ -100,7 +97,7 @@ void WindowScreen::IdleControls() {
       button->visible = true;
     }
   }
-  PaintNow(window);
+  PaintNow(window_);
 }
 
 RECT StatusLineArea(float scale) {
@@ -171,11 +168,10 @@ void WindowScreen::Send(WPARAM operation, LPARAM argument) {
 }
 
 LRESULT WindowScreen::Carry(WPARAM operation, LPARAM argument) {
-  const HWND window = window_;
   switch (static_cast<Operation>(operation)) {
     case Operation::Status: {
       const RECT line = StatusLineArea(dpiScale);
-      PaintNow(window, &line);
+      PaintNow(window_, &line);
       break;
     }
     case Operation::Progress:
@@ -185,7 +181,7 @@ LRESULT WindowScreen::Carry(WPARAM operation, LPARAM argument) {
       IdleControls();
       break;
     case Operation::FinishedControls:
-      FinishedControls(window);
+      FinishedControls(window_);
       break;
     case Operation::Offer:
       OfferShown(*reinterpret_cast<const Offer*>(argument));
@@ -194,10 +190,10 @@ LRESULT WindowScreen::Carry(WPARAM operation, LPARAM argument) {
       if (core::UiElement* install = FindElement(core::kInstallButtonId)) {
         install->state = core::ElementState::Normal;
       }
-      PaintNow(window);
+      PaintNow(window_);
       break;
     case Operation::All:
-      PaintNow(window);
+      PaintNow(window_);
       break;
   }
   return 0;

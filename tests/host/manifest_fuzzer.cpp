@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)core::ExpandUrlTemplate(text, version);
   const auto signature = core::ParseManifestSignature(text);
   if (signature && signature->size() != core::kSignatureBytes) __builtin_trap();
-  (void)core::ManifestFreshness(text, core::Date{2026, 12, 13});
+  (void)core::ExpiryFreshness(offer.expires, core::Date{2026, 12, 13});
   const std::size_t half = size / 2;
   const int order = core::CompareVersions(text.substr(0, half), text.substr(half));
   if (order < -1 || order > 1) __builtin_trap();

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/manifest.h"
+
 namespace core {
 namespace {
 
@@ -76,7 +78,7 @@ TEST(IsoDateTest, DayCountsRoundTrip) {
   }
 }
 
-TEST(ManifestFreshnessTest, AllowsOneDayPastTheDate) {
+TEST(ExpiryFreshnessTest, AllowsOneDayPastTheDate) {
   const Date today{2026, 12, 13};
   const struct {
     const char* manifest;
@@ -92,9 +94,10 @@ TEST(ManifestFreshnessTest, AllowsOneDayPastTheDate) {
       {R"({"Expires":""})", Freshness::NoDate},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(ManifestFreshness(c.manifest, today), c.expected) << c.manifest;
-  EXPECT_EQ(ManifestFreshness(R"({"Expires":"2026-12-31"})", {2027, 1, 1}), Freshness::Current);
-  EXPECT_EQ(ManifestFreshness(R"({"Expires":"2026-12-31"})", {2027, 1, 2}), Freshness::Expired);
+    EXPECT_EQ(ExpiryFreshness(ManifestValue(c.manifest, "Expires"), today), c.expected)
+        << c.manifest;
+  EXPECT_EQ(ExpiryFreshness("2026-12-31", {2027, 1, 1}), Freshness::Current);
+  EXPECT_EQ(ExpiryFreshness("2026-12-31", {2027, 1, 2}), Freshness::Expired);
 }
 
 }  // namespace

@@ -98,15 +98,6 @@ TEST(ParseFileListTest, ReadsEntriesInOrderWithExpandedUrls) {
   EXPECT_EQ(list[1].hash, "");
 }
 
-TEST(ParseFileListTest, SignedManifestSkipsEntriesWithoutHash) {
-  const std::string text = R"({"Files":[{"url":"u","path":"a","hash":"AB"},
-    {"url":"u","path":"b"},{"url":"u","path":"c","hash":""}]})";
-  EXPECT_EQ(ParseFileList(text, "1").size(), 3u);
-  const auto signed_list = ParseFileList(text, "1", /*hashRequired=*/true);
-  ASSERT_EQ(signed_list.size(), 1u);
-  EXPECT_EQ(signed_list[0].path, "a");
-}
-
 struct ListCase {
   const char* name;
   std::string text;

@@ -59,6 +59,15 @@ TEST(ReadOfferTest, ASignedManifestInstallsOnlyItsHashedEntries) {
   EXPECT_EQ(signed_, (std::vector<std::string>{"a", "c"}));
 }
 
+TEST(ReadOfferTest, AnEmptyHashIsNoHashForASignedManifest) {
+  const Offer offer = ReadOffer(R"({"Files":[{"url":"u","path":"a","hash":"AB"},
+    {"url":"u","path":"b"},{"url":"u","path":"c","hash":""}]})");
+  EXPECT_EQ(offer.FilesToInstall(false).size(), 3u);
+  const auto signed_list = offer.FilesToInstall(true);
+  ASSERT_EQ(signed_list.size(), 1u);
+  EXPECT_EQ(signed_list[0].path, "a");
+}
+
 // One rule for the button's label, the version tag's colour and the release tool's report.
 TEST(InstallButtonLabelTest, FollowsTheInstalledVersion) {
   struct Row {

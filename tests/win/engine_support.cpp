@@ -47,7 +47,7 @@ void RecordingScreen::ShowFinishedControls() {
 void RecordingScreen::ShowOffer(bool versionTagShown, const char* installLabel) {
   std::lock_guard<std::mutex> lock(mutex_);
   versionTagShown_ = versionTagShown_ || versionTagShown;
-  if (installLabel != nullptr) installLabel_ = installLabel;
+  installLabel_ = installLabel;
 }
 
 void RecordingScreen::EnableInstall() {
