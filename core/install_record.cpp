@@ -37,6 +37,8 @@ InstallRecord ParseInstallRecord(std::string_view text) {
     if (line.substr(0, 9) == "location=") {
       record.location = std::string(line.substr(9));
       if (!record.location.empty() && record.location.back() != '\\') record.location += '\\';
+    } else if (line.substr(0, 8) == "version=") {
+      record.version = std::string(line.substr(8));
     } else if (line.substr(0, 5) == "path=") {
       const std::string path = WithBackslashes(std::string(line.substr(5)));
       (IsInstallRelativePath(path) ? record.paths : record.refused).push_back(path);
@@ -48,9 +50,11 @@ InstallRecord ParseInstallRecord(std::string_view text) {
 }
 
 InstallRecord MergeInstallRecord(const InstallRecord& earlier, const std::string& location,
-                                 const std::vector<std::string>& paths) {
+                                 const std::vector<std::string>& paths,
+                                 const std::string& version) {
   InstallRecord merged;
   merged.location = location;
+  merged.version = version;
   std::set<std::string> seen;
   const auto add = [&](const std::string& path) {
     if (IsInstallRelativePath(path) && seen.insert(Folded(path)).second) {
@@ -67,6 +71,11 @@ InstallRecord MergeInstallRecord(const InstallRecord& earlier, const std::string
 std::string FormatInstallRecord(const InstallRecord& record) {
   std::string text(kFirstLine);
   text += "\r\nlocation=" + record.location + "\r\n";
+  // A version with a line break in it would add lines of its own.
+  if (!record.version.empty() &&
+      record.version.find_first_of("\r\n") == std::string::npos) {
+    text += "version=" + record.version + "\r\n";
+  }
   for (const std::string& path : record.paths) text += "path=" + path + "\r\n";
   return text;
 }

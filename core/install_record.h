@@ -3,6 +3,7 @@
 // dropped are removed too). One UTF-8 text file:
 //   Tessaro install record 1
 //   location=C:\Veldan\VERezazi2025\ (with its trailing backslash)
+//   version=1.0.0.7 (the installed release: what an update is compared with)
 //   path=x64\lib\a.dll
 #pragma once
 #include <string>
@@ -11,7 +12,8 @@
 
 namespace core {
 
-// The folder of the record under %ProgramData%, and the names in it.
+// The folder of the record under %ProgramFiles%, where only administrators can make names, and
+// the names in it.
 inline constexpr wchar_t kRecordParent[] = L"Veldan";
 inline constexpr wchar_t kRecordFolder[] = L"VERezazi2025";
 inline constexpr wchar_t kRecordFile[] = L"install-record.txt";
@@ -19,6 +21,7 @@ inline constexpr wchar_t kRecordUninstaller[] = L"Uninstall.exe";
 
 struct InstallRecord {
   std::string location;            // with its trailing "\"; empty when the text has none
+  std::string version;             // the installed release; empty in records of older installers
   std::vector<std::string> paths;  // "\" separators, each safe inside the install directory
   std::vector<std::string> refused;  // lines that name no file there (kept out of paths)
 };
@@ -28,10 +31,12 @@ struct InstallRecord {
 // "..") is refused, never a reason to drop the rest.
 InstallRecord ParseInstallRecord(std::string_view text);
 
-// The record of location with paths added to earlier's when earlier was kept for the same
-// location (ASCII case ignored, as Windows compares names); a repeated path is listed once.
+// The record of location and version with paths added to earlier's when earlier was kept for
+// the same location (ASCII case ignored, as Windows compares names); a repeated path is listed
+// once.
 InstallRecord MergeInstallRecord(const InstallRecord& earlier, const std::string& location,
-                                 const std::vector<std::string>& paths);
+                                 const std::vector<std::string>& paths,
+                                 const std::string& version = {});
 
 std::string FormatInstallRecord(const InstallRecord& record);
 

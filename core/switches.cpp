@@ -89,6 +89,8 @@ int ExitCodeFor(RunEnd end, bool warned, bool restartRequested) {
       return kExitNoManifest;
     case RunEnd::DirectoryUnusable:
       return kExitDirUnusable;
+    case RunEnd::RecordUnusable:
+      return kExitNotRecorded;
     case RunEnd::DownloadsAborted:
     case RunEnd::None:
       break;

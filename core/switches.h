@@ -32,6 +32,7 @@ enum ExitCode : int {
   kExitOfficeRunning = 3,    // not installed: Office or WPS running (without /CLOSEAPPS)
   kExitDirUnusable = 4,      // not installed: the install directory is unusable
   kExitAborted = 5,          // not installed: downloads aborted, nothing changed
+  kExitNotRecorded = 6,      // not registered: the record only administrators change cannot be kept
   kExitBadCommandLine = 87,  // not installed: a switch not understood (ERROR_INVALID_PARAMETER)
   kExitAlreadyRunning =
       1618,             // not installed: another installer runs (ERROR_INSTALL_ALREADY_RUNNING)
@@ -45,6 +46,7 @@ enum class RunEnd {
   ManifestUnusable,  // the manifest lists nothing that can be installed
   DirectoryUnusable,
   DownloadsAborted,
+  RecordUnusable,  // the protected install record cannot be kept: nothing registered
 };
 
 // The exit code of an unattended run that got to the install run: warnings count before a

@@ -77,6 +77,13 @@ inline constexpr char kUsage[] =
     "3010 — 安装成功，需要重新启动计算机";
 inline constexpr char kAlreadyRunning[] = "Tessaro 安装程序已在运行，请等待它完成。";
 inline constexpr char kUnknownSwitch[] = "无法识别的命令行参数：";
+// "/LOG=" refused: the elevated run never writes through a name somebody else placed.
+inline constexpr char kLogRefused[] = "无法使用日志文件：";
+inline constexpr char kLogNoFolder[] = "（所在文件夹不存在）";
+inline constexpr char kLogLink[] = "（它是一个链接）";
+inline constexpr char kLogHardLinked[] = "（该文件还有其他硬链接）";
+inline constexpr char kLogForeignOwner[] = "（该文件不属于管理员或 SYSTEM）";
+inline constexpr char kLogCannotWrite[] = "（无法写入）";
 inline constexpr char kLogStatus[] = "[状态] ";
 inline constexpr char kLogBox[] = "[提示框] ";
 inline constexpr char kLogTrace[] = "[跟踪] ";
@@ -104,6 +111,14 @@ inline constexpr char kCannotCreateDirStatus[] = "无法创建安装目录，请
 inline constexpr char kCannotCreateDirPrefix[] = "无法创建安装目录：";
 inline constexpr char kCannotCreateDirSuffix[] = "\n\n请选择其他目录或以管理员身份运行安装程序。";
 inline constexpr char kDirErrorCaption[] = "目录错误";
+// The record and the uninstaller copy live where only administrators can change them; without
+// that place nothing is registered (an uninstaller in the user's folder would run elevated).
+inline constexpr char kRecordUnusableStatus[] = "无法保存安装记录，安装未完成。";
+inline constexpr char kRecordUnusable[] =
+    "无法在 Program Files 中保存安装记录（该位置已被占用或无法写入）。\n\n"
+    "为了安全，安装程序不会继续注册。请删除 Program Files 下的 Veldan 后重新运行安装程序，"
+    "或联系管理员。";
+inline constexpr char kRecordUnusableCaption[] = "安装错误";
 inline constexpr char kEmptyFileList[] = "文件清单为空或解析失败，请联系作者。";
 inline constexpr char kChecking[] = "正在检查文件完整性...";
 inline constexpr char kVerifying[] = "正在验证: ";

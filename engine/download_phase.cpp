@@ -209,14 +209,19 @@ int MoveStagedFilesIntoPlace(EngineState& state, win::HeldTree& staging, win::He
     const win::HeldFolder* from = staging.Folder(folder, false);
     win::FileHandle file =
         from == nullptr ? win::FileHandle()
-                        : win::OpenRelative(from->get(), name, DELETE | FILE_READ_ATTRIBUTES,
+                        : win::OpenRelative(from->get(), name,
+                                            DELETE | FILE_READ_ATTRIBUTES | READ_CONTROL | WRITE_DAC,
                                             FILE_SHARE_READ, FILE_OPEN, FILE_NON_DIRECTORY_FILE);
     const win::HeldFolder* to = targets.Folder(folder, true);
     if (!file || to == nullptr || !to->MoveInto(file.get(), name)) {
       win::TraceFailure(L"MoveStagedFilesIntoPlace", win::Utf8ToWide(entry->path), GetLastError());
       state.SetStatusText(core::text::kDownloadFailed + entry->path);
       ++failed;
+      continue;
     }
+    // In place it takes the install directory's rights, so that its user can read and run it;
+    // staged, it had the administrators-only folder's. Traced when it fails; the file is there.
+    win::InheritFromParent(file.get());
   }
   return failed;
 }

@@ -8,13 +8,16 @@
 #include "engine/engine_state.h"
 #include "engine/message_box.h"
 #include "system/install_dir.h"
-#include "system/uninstall_entry.h"
+#include "system/protected_data.h"
 #include "win/text_encoding.h"
 
 namespace engine {
 
 bool LoadInstallDir(EngineState& state) {
-  if (const std::optional<sys::InstalledCopy> installed = sys::ReadInstalledCopy()) {
+  // Only the record administrators keep names it: the user's own uninstall entry could name
+  // any folder. A shared folder is never taken, whatever named it.
+  const std::optional<sys::InstalledCopy> installed = sys::ReadInstalledCopy();
+  if (installed && !sys::IsSharedInstallPlace(win::Utf8ToWide(installed->location))) {
     ModelLock lock(state.modelMutex);
     state.model.installDir = installed->location;
     state.model.installedVersion = installed->version;

@@ -18,6 +18,7 @@
 #include "engine/manifest_trust.h"
 #include "engine/message_box.h"
 #include "net/sha256.h"
+#include "system/protected_data.h"
 #include "win/handles.h"
 #include "win/held_folder.h"
 #include "win/text_encoding.h"
@@ -84,31 +85,29 @@ bool CheckExistingFiles(EngineState& state, const RunValues& run,
   return true;
 }
 
-// Keeps the manifest the installation now follows beside it, so that the uninstaller knows which
-// files are the product's. Written whole under another name and then moved over the old copy:
-// a run that dies here leaves the old copy or the new one.
-void SaveInstalledManifest(const RunValues& run, const std::string& manifest) {
-  const std::wstring copy = run.installDir + win::Utf8ToWide(core::kInstalledManifestFile);
-  const std::wstring fresh = copy + L".new";
-  {
-    win::FileHandle file(CreateFileW(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr));
-    DWORD written = 0;
-    if (!file ||
-        !WriteFile(file.get(), manifest.data(), static_cast<DWORD>(manifest.size()), &written,
-                   nullptr) ||
-        written != manifest.size() || !FlushFileBuffers(file.get())) {
-      // The uninstaller then goes by the previous copy (or none): support must see why.
-      win::TraceFailure(L"SaveInstalledManifest", fresh, GetLastError());
-      file.reset();
-      DeleteFileW(fresh.c_str());
-      return;
-    }
-  }
-  if (!MoveFileExW(fresh.c_str(), copy.c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    win::TraceFailure(L"SaveInstalledManifest", copy, GetLastError());
-    DeleteFileW(fresh.c_str());
+// Keeps the manifest the installation now follows beside it, so that the uninstaller of an
+// installation without a protected record knows which files are the product's. Written whole
+// under a fresh name this run made (FILE_CREATE: never a file or link somebody left there) and
+// moved over the old copy by handle, in the held install directory: a run that dies here leaves
+// the old copy or the new one, and no path is resolved again.
+void SaveInstalledManifest(const win::HeldFolder& root, const std::string& manifest) {
+  const std::wstring copy = win::Utf8ToWide(core::kInstalledManifestFile);
+  const std::wstring fresh =
+      copy + L".new-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+      std::to_wstring(GetTickCount64());
+  win::FileHandle file =
+      root ? win::OpenRelative(root.get(), fresh, GENERIC_WRITE | DELETE, 0, FILE_CREATE,
+                               FILE_NON_DIRECTORY_FILE)
+           : win::FileHandle();
+  DWORD written = 0;
+  if (!file ||
+      !WriteFile(file.get(), manifest.data(), static_cast<DWORD>(manifest.size()), &written,
+                 nullptr) ||
+      written != manifest.size() || !FlushFileBuffers(file.get()) ||
+      !root.MoveInto(file.get(), copy)) {
+    // The uninstaller then goes by the previous copy (or none): support must see why.
+    win::TraceFailure(L"SaveInstalledManifest", root.path() + L"\\" + fresh, GetLastError());
+    if (file) win::MarkForDeletion(file.get());
   }
 }
 
@@ -158,6 +157,12 @@ void InstallRun(EngineState& state) {
                    core::text::kDirErrorCaption, MB_ICONERROR);
     return;
   }
+  // Fail closed before anything is downloaded: without the protected record the run could not
+  // register the product without naming an uninstaller in the user's own folder.
+  if (!sys::ProtectedRecord::Open(true)) {
+    EndWithoutRecord(state);
+    return;
+  }
   // A signed manifest's hashes are what vouch for its files: an entry without one is not used.
   run.files = offer.FilesToInstall(run.keyed);
   const std::vector<core::FileEntry>& files = run.files;
@@ -187,7 +192,7 @@ void InstallRun(EngineState& state) {
   staging.reset();  // released, so that it can go
   targets.root().DeleteTree(staged);
   if (end != DownloadEnd::Completed) return;
-  SaveInstalledManifest(run, offer.text);
+  SaveInstalledManifest(targets.root(), offer.text);
   RunIntegration(state, run);
 }
 

@@ -23,6 +23,7 @@
 #include "win/handles.h"
 #include "win/process.h"
 #include "win/text_encoding.h"
+#include "win/trace.h"
 
 namespace engine {
 namespace {
@@ -54,38 +55,60 @@ void RunManifestCommand(const RunValues& run) {
   if (process) win::WaitForExit(process.get(), 10000);
 }
 
-// The uninstall record that only administrators can change: the install location, every path
-// any release installed there listed (so that the uninstaller removes files a later release
-// dropped), and a copy of the verified Uninstall.exe. Returns that copy for the uninstall
-// entry to name; empty when it cannot be kept (the entry then names the install directory's
-// own, as before; traced).
+// The uninstall record that only administrators can change: the install location, the installed
+// version, every path any release installed there listed (so that the uninstaller removes files
+// a later release dropped), and a copy of the verified Uninstall.exe. Returns that copy's path for
+// the uninstall entry to name; empty when the record cannot be kept (traced), and then nothing
+// may be registered: an uninstaller in the user's own folder would be run elevated.
 std::wstring KeepProtectedRecord(const RunValues& run) {
   const sys::ProtectedRecord record = sys::ProtectedRecord::Open(true);
   if (!record) return {};
   std::vector<std::string> paths;
   for (const core::FileEntry& entry : run.files) paths.push_back(entry.path);  // "\\" already
-  if (!record.Write(
-          core::MergeInstallRecord(record.Read(), win::WideToUtf8(run.installDir), paths))) {
+  core::InstallRecord earlier = record.Read();
+  const bool carriedOver = earlier.location.empty();
+  if (carriedOver) earlier = sys::ReadEarlierRecord();
+  if (!record.Write(core::MergeInstallRecord(earlier, win::WideToUtf8(run.installDir), paths,
+                                             run.version))) {
     return {};
   }
   // The bytes this run verified, copied from the handle they were checked through.
   const std::string name = win::WideToUtf8(core::kRecordUninstaller);
   const win::FileHandle uninstaller = net::OpenTrustedProgram(
       run.installDir + core::kRecordUninstaller, core::ManifestHashFor(run.files, name));
-  if (!uninstaller || !record.CopyUninstaller(uninstaller.get())) return {};
+  if (!uninstaller || !record.CopyUninstaller(uninstaller.get())) {
+    // A release without a verifiable Uninstall.exe (the release tool refuses one): the entry
+    // still names the protected place, where an earlier release's copy may be, never the
+    // user's folder.
+    win::TraceProblem(L"no verified uninstaller to keep", run.installDir + core::kRecordUninstaller);
+  }
+  if (carriedOver) sys::RemoveEarlierRecord();  // the entry names the new place from now on
   return record.uninstaller();
 }
 
 }  // namespace
 
+void EndWithoutRecord(EngineState& state) {
+  state.runEnd.store(core::RunEnd::RecordUnusable);
+  state.SetStatusText(core::text::kRecordUnusableStatus);
+  state.RestoreIdleControls();
+  ShowMessageBox(state, core::text::kRecordUnusable, core::text::kRecordUnusableCaption,
+                 MB_ICONERROR);
+}
+
 void RunIntegration(EngineState& state, const RunValues& run) {
   state.SetStatusText(core::text::kRegistering);
+  const std::wstring uninstaller = KeepProtectedRecord(run);
+  if (uninstaller.empty()) {
+    EndWithoutRecord(state);
+    return;
+  }
   sys::RemoveLegacyVersion();
   // Each of these steps traces what it could not write and the run goes on, as it always has:
   // what one opening or value misses, the others and the next install still provide.
   static_cast<void>(sys::RegisterAddins(run.appName, run.appDescription, run.installDir));
   static_cast<void>(
-      sys::WriteUninstallEntry(run.version, run.appName, run.installDir, KeepProtectedRecord(run)));
+      sys::WriteUninstallEntry(run.version, run.appName, run.installDir, uninstaller));
   state.SetProgress(75);
 
   state.SetStatusText(core::text::kInstallingFonts);

@@ -10,4 +10,8 @@ class EngineState;
 // Integration steps and completion (registration to the final message box).
 void RunIntegration(EngineState& state, const RunValues& run);
 
+// Ends the run because the record only administrators can change cannot be kept: the "安装错误"
+// box, nothing registered (an unattended run exits with its own code).
+void EndWithoutRecord(EngineState& state);
+
 }  // namespace engine

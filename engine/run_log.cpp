@@ -7,6 +7,7 @@
 
 #include "core/texts.h"
 #include "win/handles.h"
+#include "win/held_folder.h"
 #include "win/text_encoding.h"
 #include "win/trace.h"
 
@@ -32,18 +33,47 @@ void TraceToLog(const std::wstring& line) { LogLine(core::text::kLogTrace, win::
 
 }  // namespace
 
-bool OpenRunLog(const std::wstring& path) {
+LogRefusal OpenRunLog(const std::wstring& given) {
+  // A relative name is the current folder's, as a command line means it.
+  wchar_t full[MAX_PATH * 4] = {};
+  const DWORD length = GetFullPathNameW(given.c_str(), MAX_PATH * 4, full, nullptr);
+  if (length == 0 || length >= MAX_PATH * 4) return LogRefusal::NoFolder;
+  const std::wstring path(full, length);
+  const std::size_t slash = path.find_last_of(L"\\/");
+  if (slash == std::wstring::npos || slash + 1 == path.size()) return LogRefusal::NoFolder;
+  const std::wstring name = path.substr(slash + 1);
+  const win::HeldFolder folder =
+      win::HeldFolder::Open(slash == 2 && path[1] == L':' ? path.substr(0, 3)
+                                                            : path.substr(0, slash));
+  if (!folder) return LogRefusal::NoFolder;
+  // The listing tells a link from its target where an open handle (Wine) would not.
+  const DWORD listed = folder.EntryAttributes(name);
+  if (listed != INVALID_FILE_ATTRIBUTES && (listed & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    return LogRefusal::Link;
+  }
+  constexpr ACCESS_MASK kAccess = GENERIC_WRITE | READ_CONTROL | FILE_READ_ATTRIBUTES;
+  win::FileHandle file = win::OpenRelative(
+      folder.get(), name, kAccess, FILE_SHARE_READ,
+      listed == INVALID_FILE_ATTRIBUTES ? FILE_CREATE : FILE_OPEN, FILE_NON_DIRECTORY_FILE);
+  if (!file) return LogRefusal::CannotWrite;
+  if (win::IsReparsePoint(file.get())) return LogRefusal::Link;
+  if (listed != INVALID_FILE_ATTRIBUTES) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(file.get(), &information)) return LogRefusal::CannotWrite;
+    if (information.nNumberOfLinks > 1) return LogRefusal::HardLinked;
+    if (!win::OwnedByAdministrators(file.get())) return LogRefusal::ForeignOwner;
+    FILE_END_OF_FILE_INFO end{};
+    if (!SetFileInformationByHandle(file.get(), FileEndOfFileInfo, &end, sizeof end)) {
+      return LogRefusal::CannotWrite;
+    }
+  }
   {
     std::lock_guard<std::mutex> lock(LogMutex());
-    // Written through: what a killed run did is on disk, line by line.
-    LogFile() = win::FileHandle(
-        CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr));
-    if (!LogFile()) return false;
+    LogFile() = std::move(file);
     WriteAll(LogFile().get(), "\xEF\xBB\xBF");
   }
   win::SetTraceSink(TraceToLog);
-  return true;
+  return LogRefusal::None;
 }
 
 void LogLine(const char* tag, const std::string& text) {

@@ -7,8 +7,21 @@
 
 namespace engine {
 
-// Creates (or replaces) the file; false when it cannot be written (the run goes on without).
-bool OpenRunLog(const std::wstring& path);
+// Why a log path is refused: the elevated run must not write through a name somebody else
+// placed there.
+enum class LogRefusal {
+  None,         // opened: made new, or an existing plain file emptied
+  NoFolder,     // its folder is missing or no folder
+  Link,         // the name is a link or junction: writing would change its target
+  HardLinked,   // the file has other names: writing would change them too
+  ForeignOwner, // the file belongs to someone else than an administrator or SYSTEM
+  CannotWrite,  // it cannot be opened or made for writing
+};
+
+// Opens the log at path (absolute) through its held folder: a missing file is made new
+// (FILE_CREATE), an existing one is emptied only when it is a plain file of an administrator's
+// with no other name. Otherwise nothing is written, and the refusal says why.
+LogRefusal OpenRunLog(const std::wstring& path);
 
 // "<date> <time> <tag><text>" as one line; tag is one of core::text::kLog*.
 void LogLine(const char* tag, const std::string& text);

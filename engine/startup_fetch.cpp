@@ -13,7 +13,7 @@
 #include "engine/manifest_trust.h"
 #include "engine/message_box.h"
 #include "net/http.h"
-#include "system/uninstall_entry.h"
+#include "system/protected_data.h"
 #include "win/text_encoding.h"
 #include "win/trace.h"
 
@@ -86,6 +86,8 @@ DWORD WINAPI StartupFetch(LPVOID parameter) {
 
 void FetchOffer(EngineState& state) {
   const unsigned long long deadline = GetTickCount64() + budgetMs.load();
+  // From the protected record only: a user who lowers their own "DisplayVersion" must not make
+  // an older signed release acceptable.
   std::optional<std::string> installedVersion;  // nothing: not installed
   if (const auto installed = sys::ReadInstalledCopy()) installedVersion = installed->version;
   const std::string installedVersionText = installedVersion.value_or("");

@@ -15,7 +15,7 @@ namespace sys {
 class ElevatedCopy {
  public:
   // Copies the bytes of program (open for reading, already verified) as name into a new
-  // folder %ProgramData%\Veldan\run-<process>-<tick>\ made for SYSTEM and Administrators
+  // folder %ProgramFiles%\Veldan\run-<process>-<tick>\ made for SYSTEM and Administrators
   // only, and holds it. Empty when any step fails (traced).
   static std::unique_ptr<ElevatedCopy> Make(HANDLE program, const std::wstring& name);
   // The same folder with nothing in it yet: path() is where a download may put the program.
@@ -32,7 +32,7 @@ class ElevatedCopy {
 
  private:
   ElevatedCopy() = default;
-  VeldanData parents_;  // %ProgramData% and Veldan, held
+  VeldanData parents_;  // %ProgramFiles% and Veldan, held
   win::HeldFolder run_;
   std::wstring runName_;
   std::wstring folder_;

@@ -3,7 +3,10 @@
 #include <aclapi.h>
 #include <shlobj.h>
 #include <shlwapi.h>
+#include <knownfolders.h>
 
+#include "core/shared_places.h"
+#include "system/file_tree.h"
 #include "win/handles.h"
 #include "win/text_encoding.h"
 
@@ -39,7 +42,23 @@ win::KernelHandle OrdinaryUserToken() {
   return impersonation;
 }
 
+std::wstring KnownFolder(REFKNOWNFOLDERID id) {
+  wchar_t* path = nullptr;
+  std::wstring folder;
+  if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path))) folder = path;
+  CoTaskMemFree(path);
+  return folder;
+}
+
 }  // namespace
+
+bool IsSharedInstallPlace(const std::wstring& path) {
+  wchar_t temp[MAX_PATH + 1] = {};
+  const DWORD tempLength = GetTempPathW(MAX_PATH + 1, temp);
+  return core::IsSharedPlace(
+      path, {ShellFolder(CSIDL_COMMON_APPDATA), KnownFolder(FOLDERID_Public),
+             ShellFolder(CSIDL_WINDOWS), tempLength > 0 && tempLength <= MAX_PATH ? temp : L""});
+}
 
 std::wstring NearestExistingPlace(const std::wstring& path) {
   std::wstring candidate = path;
@@ -71,6 +90,7 @@ bool OrdinaryUserMayAddTo(PSECURITY_DESCRIPTOR descriptor) {
 }
 
 bool CheckInstallDir(const std::wstring& path) {
+  if (IsSharedInstallPlace(path)) return false;
   const std::wstring place = NearestExistingPlace(path);
   if (place.empty()) return false;
   win::LocalMemory descriptor;

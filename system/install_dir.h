@@ -14,8 +14,14 @@ std::wstring NearestExistingPlace(const std::wstring& path);
 // Administrators as a deny-only group and no privileges (the rights Office runs with).
 bool OrdinaryUserMayAddTo(PSECURITY_DESCRIPTOR descriptor);
 
-// True when a non-elevated user may add files and subdirectories there; the directory then
-// exists (created with its missing parents). Never shows a message.
+// True when path lies in a folder that other users share: a drive root, %ProgramData%,
+// %PUBLIC% (Users\Public), %WINDIR% (SYSTEM's own profile is below it) or a temp folder, or
+// below one of them.
+bool IsSharedInstallPlace(const std::wstring& path);
+
+// True when a non-elevated user may add files and subdirectories there and it is no shared
+// place (IsSharedInstallPlace); the directory then exists (created with its missing parents).
+// Never shows a message.
 bool CheckInstallDir(const std::wstring& path);
 
 }  // namespace sys

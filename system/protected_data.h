@@ -1,21 +1,24 @@
 // What the elevated installer and uninstaller keep where ordinary users cannot change it:
-// %ProgramData%\Veldan, owned by the Administrators group and writable by administrators only.
-// The uninstall record lives there, and elevated programs run from copies there.
+// %ProgramFiles%\Veldan, owned by the Administrators group and writable by administrators only.
+// Only administrators may make names in %ProgramFiles% (in %ProgramData% every user may, and
+// so could make Veldan first). The uninstall record lives there, and elevated programs run from
+// copies there.
 #pragma once
 #include <windows.h>
 
 #include <string>
 
 #include "core/install_record.h"
+#include "system/uninstall_entry.h"
 #include "win/held_folder.h"
 
 namespace sys {
 
-// %ProgramData% and its Veldan folder, held; with create made when missing, and made the
-// administrators' own when somebody else made it first. Veldan is empty when it is missing
-// (without create) or that cannot be done (traced).
+// %ProgramFiles% and its Veldan folder, held; with create made when missing. Veldan is empty
+// when it is missing (without create), or is no folder only administrators can change (never
+// adopted; traced).
 struct VeldanData {
-  win::HeldFolder programData;
+  win::HeldFolder programFiles;
   win::HeldFolder veldan;
   explicit operator bool() const { return static_cast<bool>(veldan); }
 };
@@ -40,6 +43,7 @@ class ProtectedRecord {
   bool RemoveUninstaller() const;
 
   const std::wstring& folder() const { return held_.path(); }  // without a trailing "\"
+  const win::HeldFolder& veldan() const { return parents_.veldan; }
   std::wstring uninstaller() const;
   explicit operator bool() const { return static_cast<bool>(held_); }
 
@@ -48,5 +52,22 @@ class ProtectedRecord {
   VeldanData parents_;
   win::HeldFolder held_;
 };
+
+// The record of the installation: the one in %ProgramFiles%\Veldan, else the earlier release's
+// (ReadEarlierRecord). Location empty when there is neither.
+core::InstallRecord ReadKeptRecord();
+
+// The installed copy as the protected record names it (location and version; the version is
+// empty in an earlier release's record); nothing when there is no record. The user's own
+// uninstall entry never counts: anything the elevated installer takes from it, the user chose.
+std::optional<InstalledCopy> ReadInstalledCopy();
+
+// The record an earlier release of the installer kept in %ProgramData%\Veldan\VERezazi2025,
+// read only when that folder and Veldan are still folders only administrators can change (as
+// that release made them); location empty otherwise. It carries over an installation into the
+// new place once.
+core::InstallRecord ReadEarlierRecord();
+// Removes that earlier record, its uninstaller copy and the folders they leave empty, by handle.
+void RemoveEarlierRecord();
 
 }  // namespace sys

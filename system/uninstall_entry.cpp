@@ -9,6 +9,7 @@
 
 #include "core/texts.h"
 #include "system/registry_removal.h"
+#include "win/open_as_user.h"
 #include "win/handles.h"
 #include "win/registry.h"
 #include "win/text_encoding.h"
@@ -28,8 +29,10 @@ win::Result WriteUninstallEntry(const std::string& version, const std::string& p
        {win::SetString(key.get(), L"DisplayName", win::Utf8ToWide(productName)),
         win::SetString(key.get(), L"DisplayIcon", dir + L"logo.ico"),
         win::SetString(key.get(), L"Publisher", core::text::kPublisher),
+        // Quoted: Programs and Features splits an unquoted command at its first space
+        // ("C:\Program.exe" first for "C:\Program Files\...").
         win::SetString(key.get(), L"UninstallString",
-                       uninstaller.empty() ? dir + L"Uninstall.exe" : uninstaller),
+                       L"\"" + (uninstaller.empty() ? dir + L"Uninstall.exe" : uninstaller) + L"\""),
         win::SetString(key.get(), L"InstallLocation", dir),
         win::SetString(key.get(), L"DisplayVersion", win::Utf8ToWide(version)),
         win::SetDword(key.get(), L"EstimatedSize", core::text::kEstimatedSizeKb),
@@ -56,12 +59,6 @@ std::optional<InstalledCopy> ReadUninstallRecord() {
   return copy;
 }
 
-std::optional<InstalledCopy> ReadInstalledCopy() {
-  std::optional<InstalledCopy> copy = ReadUninstallRecord();
-  if (copy && copy->version.empty()) copy.reset();
-  return copy;
-}
-
 bool IsLegacyLocation(const std::wstring& location) {
   const bool driveAbsolute = location.size() >= 3 && location[1] == L':' && location[2] == L'\\' &&
                              ((location[0] >= L'A' && location[0] <= L'Z') ||
@@ -78,15 +75,9 @@ void RemoveLegacyVersion() {
   const std::wstring batch = *location + L"_uninstall.bat";
   const DWORD attributes = GetFileAttributesW(batch.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return;
-  // By full path: a bare "explorer.exe" is looked for in the current directory first, which is
-  // usually the Downloads folder the installer was started from.
-  wchar_t windows[MAX_PATH] = {};
-  const UINT length = GetSystemWindowsDirectoryW(windows, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return;
-  const std::wstring explorer = std::wstring(windows) + L"\\explorer.exe";
-  const INT_PTR started = reinterpret_cast<INT_PTR>(
-      ShellExecuteW(nullptr, L"open", explorer.c_str(), batch.c_str(), nullptr, SW_HIDE));
-  if (started <= 32) win::TraceFailure(L"ShellExecuteW", batch, static_cast<DWORD>(started));
+  // As the user, through the desktop shell: run elevated, the user's batch file would do as
+  // administrator whatever its lines say.
+  if (!win::OpenAsDesktopUser(batch)) win::TraceFailure(L"OpenAsDesktopUser", batch, GetLastError());
 }
 
 }  // namespace sys

@@ -11,8 +11,8 @@ namespace sys {
 
 // Writes the eight values of the record for installDir (nothing when the key cannot be
 // created); done when all eight were written, else the first failure's code. Texts are UTF-8.
-// "UninstallString" names uninstaller, the copy only administrators can change; when that is empty,
-// the install directory's own Uninstall.exe.
+// "UninstallString" names uninstaller (in quotes), the copy only administrators can change; when
+// that is empty, the install directory's own Uninstall.exe.
 win::Result WriteUninstallEntry(const std::string& version, const std::string& productName,
                                 const std::wstring& installDir,
                                 const std::wstring& uninstaller = {});
@@ -23,18 +23,17 @@ struct InstalledCopy {
   std::string version;
   std::string location;
 };
-// The record's values; nothing when there is no record.
+// The record's values; nothing when there is no record. Only for showing and removing the
+// entry: where the product is and which version it is come from the protected record.
 std::optional<InstalledCopy> ReadUninstallRecord();
-// The installed copy: a record with a non-empty "DisplayVersion" (one without is what a failed
-// or foreign write left, not an installation); nothing otherwise.
-std::optional<InstalledCopy> ReadInstalledCopy();
 
 // Deletes the record (and the parent keys it leaves empty); a missing record is no failure.
 void RemoveUninstallEntry(RemovalReport& report);
 
-// Starts the legacy product's "_uninstall.bat" from its recorded location through explorer.exe,
-// hidden, without waiting. Nothing when it has no record, when the location is not a
-// legacy location, or when no such file is there.
+// Starts the legacy product's "_uninstall.bat" from its recorded location through the desktop
+// shell as the signed-in user (never elevated: the location and the batch file are the user's
+// own), hidden, without waiting. Nothing when it has no record, when the location is not a
+// legacy location, when no such file is there, or when the shell cannot start it as the user.
 void RemoveLegacyVersion();
 
 // A recorded legacy location the installer (elevated) may start a batch file from: a

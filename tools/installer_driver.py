@@ -79,6 +79,12 @@ def install_dir_unix():
     return captured(["winepath", "-u", out + r"\Veldan\VERezazi2025"]).decode().strip()
 
 
+def program_files_unix():
+    """%ProgramFiles% as the 32-bit installer sees it, where only administrators make names."""
+    out = wine("cmd", "/c", "echo", "%ProgramFiles%").strip().splitlines()[-1]
+    return captured(["winepath", "-u", out]).decode().strip()
+
+
 def port_taken_message(port):
     """None when 127.0.0.1:port is free; else which program holds it and how to free it."""
     probe = socket.socket(socket.AF_INET, socket.SOCK_STREAM)

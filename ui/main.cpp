@@ -9,6 +9,7 @@
 #include "engine/message_box.h"
 #include "engine/run_log.h"
 #include "engine/unattended.h"
+#include "system/protected_data.h"
 #include "ui/window.h"
 #include "win/handles.h"
 #include "win/held_folder.h"
@@ -18,20 +19,49 @@
 namespace {
 
 // One installer at a time on the machine: a second would install into the same folders and
-// registry keys at once. Held until the process ends. False when another holds it.
+// registry keys at once. The lock is a file opened without sharing in %ProgramFiles%\Veldan,
+// where only administrators can make names, so nobody else can take it first (any user could
+// make a "Global\\" mutex of the name before). Held until the process ends, when it goes.
+// False when another installer holds it; when the folder cannot be had, the run goes on and
+// fails closed where it needs that folder.
 bool FirstInstaller() {
-  static win::KernelHandle held;
-  for (const wchar_t* name :
-       {L"Global\\TessaroInstaller-VERezazi2025", L"Local\\TessaroInstaller-VERezazi2025"}) {
-    held = win::KernelHandle(CreateMutexW(nullptr, FALSE, name));
-    if (held) return GetLastError() != ERROR_ALREADY_EXISTS;
+  static sys::VeldanData veldan;
+  static win::FileHandle lock;
+  veldan = sys::HoldVeldanData(true);
+  if (!veldan) return true;
+  lock = win::OpenRelative(veldan.veldan.get(), L"installer.lock",
+                           GENERIC_READ | GENERIC_WRITE | DELETE, 0, FILE_OPEN_IF,
+                           FILE_NON_DIRECTORY_FILE | FILE_DELETE_ON_CLOSE);
+  return lock || GetLastError() != ERROR_SHARING_VIOLATION;
+}
+
+const char* LogRefusalText(engine::LogRefusal refusal) {
+  switch (refusal) {
+    case engine::LogRefusal::NoFolder:
+      return core::text::kLogNoFolder;
+    case engine::LogRefusal::Link:
+      return core::text::kLogLink;
+    case engine::LogRefusal::HardLinked:
+      return core::text::kLogHardLinked;
+    case engine::LogRefusal::ForeignOwner:
+      return core::text::kLogForeignOwner;
+    case engine::LogRefusal::CannotWrite:
+    case engine::LogRefusal::None:
+      break;
   }
-  return true;  // no mutex can be made (no object namespace): nothing to share it with either
+  return core::text::kLogCannotWrite;
 }
 
 int RunWith(engine::EngineState& state, const core::Switches& switches, HINSTANCE instance,
-            int showCommand) {
+            int showCommand, engine::LogRefusal logRefusal) {
   state.silent.store(switches.silent);
+  if (logRefusal != engine::LogRefusal::None) {
+    engine::ShowMessageBox(state,
+                           core::text::kLogRefused + win::WideToUtf8(*switches.log) +
+                               LogRefusalText(logRefusal),
+                           core::text::kUsageCaption, MB_ICONERROR);
+    return core::kExitBadCommandLine;
+  }
   if (!switches.unknown.empty()) {
     engine::ShowMessageBox(state,
                            core::text::kUnknownSwitch + win::WideToUtf8(switches.unknown) + "\n\n" +
@@ -62,13 +92,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
   win::RestrictDllSearchToSystem();
   win::EnableRedirectionGuard();  // older Windows and Wine go on without it
   const core::Switches switches = core::ParseSwitches(GetCommandLineW());
-  if (switches.log) engine::OpenRunLog(*switches.log);
+  const engine::LogRefusal logRefusal =
+      switches.log ? engine::OpenRunLog(*switches.log) : engine::LogRefusal::None;
   engine::LogLine(core::text::kLogStart,
                   win::WideToUtf8(GetCommandLineW()) + " (" + std::string(core::BuildInfo()) + ")");
   // The one state of the process. ExitProcess below never returns, so it is never destroyed: a
   // thread that did not end in time may still read it until the process is gone.
   engine::EngineState state;
-  const int code = RunWith(state, switches, instance, showCommand);
+  const int code = RunWith(state, switches, instance, showCommand, logRefusal);
   engine::LogLine(core::text::kLogExitCode, std::to_string(code));
   // End the process here, so the C runtime's exit never destroys globals that such a thread
   // still uses.

@@ -19,7 +19,7 @@
 #include "ui/element_drawing.h"
 #include "ui/elements.h"
 #include "ui/install_dir_choice.h"
-#include "ui/open_as_user.h"
+#include "win/open_as_user.h"
 #include "ui/paint.h"
 #include "ui/window.h"
 #include "ui/window_screen.h"
@@ -57,7 +57,7 @@ bool OnAgreementLink(HWND window, POINT point) {
 
 void OpenWebsitePage(const char* path) {
   const std::wstring url = win::Utf8ToWide(std::string(TESSARO_WEBSITE_URL) + path);
-  OpenAsDesktopUser(url);
+  win::OpenAsDesktopUser(url);
 }
 
 // New height and region; the top-left corner stays where it is.
@@ -161,7 +161,7 @@ void OpenStartDocument(HWND window) {
   const std::wstring path =
       win::Utf8ToWide(state.InstallDir()) + win::Utf8ToWide(core::text::kStartDocument);
   if (PathFileExistsW(path.c_str())) {
-    OpenAsDesktopUser(path);
+    win::OpenAsDesktopUser(path);
   } else {
     engine::ShowMessageBox(state, core::text::kStartDocumentMissing, core::text::kErrorCaption,
                            MB_ICONERROR);

@@ -202,7 +202,9 @@ std::vector<std::wstring> ProductFiles(const std::wstring& dir,
     CharLowerW(folded.data());
     if (seen.insert(folded).second) files.push_back(file);
   };
-  if (HasManifestCopy(dir)) {
+  // The protected record lists every path any installed release listed; the manifest copy in
+  // the user's folder is only for installations made before there was a record.
+  if (recordedPaths.empty() && HasManifestCopy(dir)) {
     const std::string manifest = ReadWholeFile(dir + win::Utf8ToWide(core::kInstalledManifestFile));
     for (const core::FileEntry& entry : core::ReadOffer(manifest).files) {
       add(win::Utf8ToWide(entry.path));

@@ -22,9 +22,10 @@ struct Installation {
 // alone; the user's registry values never steer it.
 Installation FindInstallation(const std::wstring& ownFolder);
 
-// The product's files in dir, relative with "\": the last installed manifest's list (read with
-// the installer's own code) when its copy is there, the paths earlier releases listed, and the
-// fixed names the installer writes.
+// The product's files in dir, relative with "\": the paths the protected record lists (every
+// path any installed release listed), or without such paths the last installed manifest's list
+// (read with the installer's own code) when its copy is there; and the fixed names the
+// installer writes.
 std::vector<std::wstring> ProductFiles(const std::wstring& dir,
                                        const std::vector<std::wstring>& recordedPaths);
 

@@ -69,13 +69,9 @@ void RemoveProtectedUninstaller(const std::wstring& self) {
     }
     record.RemoveUninstaller();
   }  // released, so that the folders can go
-  const win::HeldFolder programData =
-      win::HeldFolder::Open(sys::ShellFolder(CSIDL_COMMON_APPDATA));
-  {
-    const win::HeldFolder veldan = programData.Child(core::kRecordParent, false);
-    if (veldan) veldan.RemoveEmptyFolder(core::kRecordFolder);
-  }
-  programData.RemoveEmptyFolder(core::kRecordParent);
+  const sys::VeldanData veldan = sys::HoldVeldanData(false);
+  if (veldan) veldan.veldan.RemoveEmptyFolder(core::kRecordFolder);
+  veldan.programFiles.RemoveEmptyFolder(core::kRecordParent);
 }
 
 bool HandOverAfterExit(const std::wstring& self, const std::wstring& installDir) {

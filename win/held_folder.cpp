@@ -226,11 +226,25 @@ HeldFolder HeldFolder::AdministratorsChild(const std::wstring& name) const {
     TraceFailure(L"HeldFolder (a link, not followed)", childPath, ERROR_CANT_ACCESS_FILE);
     return {};
   }
-  FileHandle handle = OpenRelative(get(), name,
-                                   FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | FILE_TRAVERSE |
-                                       READ_CONTROL | WRITE_DAC | WRITE_OWNER,
-                                   kShareHeld, FILE_OPEN_IF, FILE_DIRECTORY_FILE, adminsOnly.get());
-  if (!handle || !ApplyDacl(handle.get(), adminsOnly.get(), true)) {
+  constexpr ACCESS_MASK kAccess =
+      FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | FILE_TRAVERSE | READ_CONTROL;
+  FileHandle handle = OpenRelative(get(), name, kAccess | WRITE_DAC | WRITE_OWNER, kShareHeld,
+                                   FILE_CREATE, FILE_DIRECTORY_FILE, adminsOnly.get());
+  if (handle) {
+    // Ours from its first moment on Windows; Wine takes the security only afterwards.
+    if (!ApplyDacl(handle.get(), adminsOnly.get(), true)) {
+      TraceFailure(L"HeldFolder (administrators only)", childPath, GetLastError());
+      return {};
+    }
+  } else if (GetLastError() == ERROR_ALREADY_EXISTS || GetLastError() == ERROR_FILE_EXISTS) {
+    handle = OpenRelative(get(), name, kAccess, kShareHeld, FILE_OPEN, FILE_DIRECTORY_FILE);
+    if (handle && !OnlyAdministratorsMayChange(handle.get())) {
+      TraceFailure(L"HeldFolder (made by someone else; not taken)", childPath,
+                   ERROR_ACCESS_DENIED);
+      return {};
+    }
+  }
+  if (!handle) {
     TraceFailure(L"HeldFolder (administrators only)", childPath, GetLastError());
     return {};
   }
@@ -390,6 +404,86 @@ bool EnableRedirectionGuard() {
   constexpr int kProcessRedirectionTrustPolicy = 16;
   DWORD enforce = 1;  // PROCESS_MITIGATION_REDIRECTION_TRUST_POLICY: EnforceRedirectionTrust
   return set != nullptr && set(kProcessRedirectionTrustPolicy, &enforce, sizeof enforce);
+}
+
+bool InheritFromParent(HANDLE object) {
+  ACL empty{};
+  if (!InitializeAcl(&empty, sizeof empty, ACL_REVISION)) return false;
+  const DWORD status =
+      SetSecurityInfo(object, SE_FILE_OBJECT,
+                      DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                      nullptr, &empty, nullptr);
+  if (status != ERROR_SUCCESS) {
+    TraceFailure(L"SetSecurityInfo (inherit from the parent)", L"", status);
+    SetLastError(status);
+  }
+  return status == ERROR_SUCCESS;
+}
+
+namespace {
+
+// SYSTEM, Administrators, TrustedInstaller or this process's own user.
+bool IsAdministratorsSid(PSID sid) {
+  if (IsWellKnownSid(sid, WinLocalSystemSid) || IsWellKnownSid(sid, WinBuiltinAdministratorsSid))
+    return true;
+  BYTE userBuffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE] = {};
+  DWORD size = 0;
+  HANDLE token = nullptr;
+  bool self = false;
+  if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+    self = GetTokenInformation(token, TokenUser, userBuffer, sizeof userBuffer, &size) &&
+           EqualSid(sid, reinterpret_cast<TOKEN_USER*>(userBuffer)->User.Sid);
+    CloseHandle(token);
+  }
+  if (self) return true;
+  // NT SERVICE\TrustedInstaller, which owns what Windows installs.
+  wchar_t* text = nullptr;
+  if (!ConvertSidToStringSidW(sid, &text)) return false;
+  const bool installer =
+      std::wstring(text) == L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
+  LocalFree(text);
+  return installer;
+}
+
+}  // namespace
+
+bool OwnedByAdministrators(HANDLE object) {
+  PSECURITY_DESCRIPTOR read = nullptr;
+  PSID owner = nullptr;
+  if (GetSecurityInfo(object, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                      nullptr, nullptr, &read) != ERROR_SUCCESS) {
+    return false;
+  }
+  const LocalMemory owned(read);
+  return owner != nullptr && IsAdministratorsSid(owner);
+}
+
+bool OnlyAdministratorsMayChange(HANDLE object) {
+  if (!OwnedByAdministrators(object)) return false;
+  PSECURITY_DESCRIPTOR read = nullptr;
+  PACL dacl = nullptr;
+  if (GetSecurityInfo(object, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                      nullptr, &read) != ERROR_SUCCESS) {
+    return false;
+  }
+  const LocalMemory owned(read);
+  if (dacl == nullptr) return false;  // no DACL: everybody may do everything
+  constexpr DWORD kChanges = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA |
+                             FILE_WRITE_ATTRIBUTES | FILE_DELETE_CHILD | DELETE | WRITE_DAC |
+                             WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
+  for (DWORD i = 0; i < dacl->AceCount; ++i) {
+    ACE_HEADER* header = nullptr;
+    if (!GetAce(dacl, i, reinterpret_cast<void**>(&header))) return false;
+    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) continue;  // denials only take away
+    const auto* ace = reinterpret_cast<ACCESS_ALLOWED_ACE*>(header);
+    PSID sid = const_cast<DWORD*>(&ace->SidStart);
+    // CREATOR OWNER stands for whoever makes a name in it, and who may is an entry of its own.
+    if ((ace->Mask & kChanges) != 0 && !IsAdministratorsSid(sid) &&
+        !IsWellKnownSid(sid, WinCreatorOwnerSid)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 LocalMemory AdministratorsOnly() {

@@ -29,9 +29,11 @@ class HeldFolder {
   HeldFolder Child(const std::wstring& name, bool create,
                    PSECURITY_DESCRIPTOR security = nullptr) const;
 
-  // The child folder name, made when missing, that only administrators can change: its owner
-  // becomes the Administrators group and its DACL AdministratorsOnly(), also when somebody
-  // else made it first. Empty when that cannot be done or it is a link (traced).
+  // The child folder name that only administrators can change: made new (FILE_CREATE) with
+  // AdministratorsOnly() and the Administrators group as owner, or, when it exists, taken as it
+  // is only when OnlyAdministratorsMayChange says so. A folder somebody else made is never
+  // adopted: a handle they opened before would still let them change its DACL. Empty when it
+  // is refused, a link or a file, or cannot be made (traced).
   HeldFolder AdministratorsChild(const std::wstring& name) const;
 
   // Deletes the file name of this folder (read-only too; a link is removed itself, never
@@ -118,6 +120,24 @@ bool MarkForDeletion(HANDLE file);
 
 // True when the open file is a reparse point (by its handle).
 bool IsReparsePoint(HANDLE file);
+
+// True when the open object's owner is SYSTEM, the Administrators group, TrustedInstaller or
+// this process's own user (an administrator's elevated run may own what it made, and Wine
+// reports that user as every file's owner).
+bool OwnedByAdministrators(HANDLE object);
+
+// True when only SYSTEM, the Administrators group, TrustedInstaller and this process's own user
+// may change the open object or what it holds: its owner is one of them, and its DACL grants no
+// one else any right to write, delete or change its security (a missing DACL grants everybody
+// everything). An inherit-only entry counts too: it is what new names in it would get.
+bool OnlyAdministratorsMayChange(HANDLE object);
+
+// Makes the open object's DACL the one its folder's inheritable entries give (an empty,
+// unprotected DACL: Windows fills in what the parent passes down). A file staged in an
+// administrators-only folder keeps that folder's DACL when it is renamed into the install
+// directory; without this, the user's own Office could not read it. The handle needs
+// WRITE_DAC. True when the system took it (traced otherwise).
+bool InheritFromParent(HANDLE object);
 
 // A security descriptor that grants full control to SYSTEM and Administrators only, inherited
 // by everything created below, with no entry inherited from above; empty when it cannot be

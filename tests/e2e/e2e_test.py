@@ -829,8 +829,13 @@ def uninstaller_running(where=""):
 
 def protected_record_unix():
     """The folder only administrators can change, where the install keeps its record."""
-    out = d.wine("cmd", "/c", "echo", "%ProgramData%").strip().splitlines()[-1]
-    return d.captured(["winepath", "-u", out + r"\Veldan\VERezazi2025"]).decode().strip()
+    return os.path.join(d.program_files_unix(), "Veldan", "VERezazi2025")
+
+
+def uninstall_command(record):
+    """The program "UninstallString" names (quoted, as Programs and Features reads it)."""
+    command = re.search(r"UninstallString\s+REG_SZ\s+(.+)", record).group(1).strip()
+    return command[1:-1] if command.startswith('"') and command.endswith('"') else command
 
 
 def windows_path(unix):
@@ -863,7 +868,7 @@ class UninstallTest(WindowTestCase):
 
     def uninstall(self, *args, exe=None):
         record = d.wine("reg", "query", UNINSTALL_KEY)
-        command = exe or re.search(r"UninstallString\s+REG_SZ\s+(.+)", record).group(1).strip()
+        command = exe or uninstall_command(record)
         return subprocess.Popen(["wine", command, *args], stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL)
 
@@ -1086,7 +1091,7 @@ class UninstallRecordTest(WindowTestCase):
     def test_programs_and_features_runs_the_copy_only_administrators_can_change(self):
         target = self.installed()
         record = d.wine("reg", "query", UNINSTALL_KEY)
-        command = re.search(r"UninstallString\s+REG_SZ\s+(.+)", record).group(1).strip()
+        command = uninstall_command(record)
         protected = protected_record_unix()
         self.assertEqual(command.lower(), (windows_path(protected) + "\\Uninstall.exe").lower())
         with open(os.path.join(protected, "Uninstall.exe"), "rb") as f, open(UNINSTALLER, "rb") as g:

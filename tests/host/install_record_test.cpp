@@ -16,6 +16,26 @@ TEST(InstallRecord, WrittenRecordReadsBackTheSame) {
   EXPECT_TRUE(read.refused.empty());
 }
 
+// The installed version is what an update is compared with: it reads back as written, a record
+// of an older installer has none, and a value with a line break cannot add lines of its own.
+TEST(InstallRecord, TheInstalledVersionReadsBackAndCannotAddLines) {
+  struct Case {
+    const char* name;
+    std::string version;
+    std::string expected;
+  };
+  for (const Case& c : {Case{"a version", "1.0.0.7", "1.0.0.7"}, Case{"none", "", ""},
+                        Case{"a line break", "1.0\r\npath=..\\x.dll", ""}}) {
+    SCOPED_TRACE(c.name);
+    const InstallRecord read =
+        ParseInstallRecord(FormatInstallRecord(MergeInstallRecord({}, "C:\\A\\", {"a.dll"}, c.version)));
+    EXPECT_EQ(read.version, c.expected);
+    EXPECT_EQ(read.paths, (Paths{"a.dll"}));
+    EXPECT_TRUE(read.refused.empty());
+  }
+  EXPECT_EQ(ParseInstallRecord("Tessaro install record 1\nlocation=C:\\A\\\n").version, "");
+}
+
 TEST(InstallRecord, LaterReleaseKeepsWhatAnEarlierOneListedForTheSameLocation) {
   const InstallRecord earlier = ParseInstallRecord(
       "Tessaro install record 1\r\nlocation=D:\\Veldan\\VERezazi2025\\\r\n"

@@ -6,6 +6,8 @@
 #include "core/offer.h"
 #include "core/texts.h"
 #include "engine/manifest_trust.h"
+#include "system/protected_data.h"
+#include "system/uninstall_entry.h"
 #include "win/text_encoding.h"
 
 namespace testing_support {
@@ -46,6 +48,11 @@ void EngineTest::SetRuntimesPresent(bool present) {
   WriteRegistryDword(HKEY_LOCAL_MACHINE, kVsto, L"Version", 10000000);
 }
 
+void EngineTest::SetInstalled(const std::string& version, const std::string& dir) {
+  ASSERT_TRUE(sys::ProtectedRecord::Open(true).Write(core::MergeInstallRecord({}, dir, {}, version)));
+  ASSERT_TRUE(sys::WriteUninstallEntry(version, "Tessaro", win::Utf8ToWide(dir)));
+}
+
 void EngineTest::SetUp() {
   FileServer::Reset();
   boxes_ = std::make_unique<MessageBoxRecorder>();
@@ -59,6 +66,13 @@ void EngineTest::SetUp() {
   // Runtime installers run from the installer's copy elsewhere: their logs come here.
   SetEnvironmentVariableW(L"TESSARO_FAKE_INSTALLER_HOME", dir_.substr(0, dir_.size() - 1).c_str());
   DeleteRegistryTree(HKEY_CURRENT_USER, core::text::kUninstallKey);
+  {
+    const sys::ProtectedRecord record = sys::ProtectedRecord::Open(false);
+    if (record) {
+      ASSERT_TRUE(record.RemoveRecord());
+      ASSERT_TRUE(record.RemoveUninstaller());
+    }
+  }
   SetRuntimesPresent(true);
   // Windows always has the user's Fonts key (the installer never creates it).
   HKEY fonts = nullptr;

@@ -53,6 +53,9 @@ class EngineTest : public testing::Test {
   std::vector<std::string> Captions() const;
 
   static void SetRuntimesPresent(bool present);
+  // An earlier installation of version in dir, as the installer keeps it: the record only
+  // administrators can change, and the user's uninstall entry.
+  static void SetInstalled(const std::string& version, const std::string& dir);
 
   RecordingScreen screen_;     // made first: the state's threads use it until they end
   engine::EngineState state_;  // waits for its threads when it goes

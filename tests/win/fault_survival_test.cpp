@@ -6,6 +6,7 @@
 #include "engine/install_worker.h"
 #include "engine/startup_fetch.h"
 #include "engine_fixture.h"
+#include "system/protected_data.h"
 #include "system/addin_registration.h"
 #include "system/uninstall_entry.h"
 #include "win/text_encoding.h"
@@ -45,7 +46,7 @@ std::wstring PreviousManifestValue() {
 
 TEST_P(FaultSurvivalTest, UserSeesTheOutcomeAndNothingIsLost) {
   const Fault& f = GetParam();
-  ASSERT_TRUE(sys::WriteUninstallEntry("0.9", "Tessaro", win::Utf8ToWide(kPreviousDir)));
+  SetInstalled("0.9", kPreviousDir);
   ASSERT_TRUE(sys::RegisterAddins("Tessaro", "让办公更简单", win::Utf8ToWide(kPreviousDir)));
 
   f.arrange(*this);

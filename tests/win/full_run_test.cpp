@@ -3,6 +3,7 @@
 
 #include "engine/integration.h"
 #include "engine_fixture.h"
+#include "system/protected_data.h"
 #include "system/uninstall_entry.h"
 #include "win/text_encoding.h"
 
@@ -14,6 +15,7 @@ using testing_support::FileExists;
 using testing_support::ReadFileBytes;
 using testing_support::ReadRegistryValue;
 using testing_support::ServedFile;
+using testing_support::WriteFileBytes;
 
 std::wstring Folder(int csidl) {
   wchar_t path[MAX_PATH] = {};
@@ -40,6 +42,8 @@ TEST_F(EngineTest, FullRunLeavesAWorkingInstallation) {
     DeleteFileW((Folder(CSIDL_DESKTOP) + link).c_str());
     DeleteFileW((Folder(CSIDL_STARTMENU) + link).c_str());
   }
+  // A user's file where the installer once wrote its copy's new version: not used, not changed.
+  WriteFileBytes(dir_ + L".tessaro-installed.json.new", "{\"Files\":[]} the user's");
   ServeProduct(files, R"(,"AppDes":"办公插件","Cmd":"tools/post.exe")");
   RunWorker();
 
@@ -51,6 +55,8 @@ TEST_F(EngineTest, FullRunLeavesAWorkingInstallation) {
               testing_support::Sha256Hex(f.content))
         << f.path;
   }
+  EXPECT_EQ(ReadFileBytes(dir_ + L".tessaro-installed.json.new"), "{\"Files\":[]} the user's");
+  EXPECT_EQ(ReadFileBytes(dir_ + L".tessaro-installed.json").find("the user's"), std::string::npos);
   const std::optional<sys::InstalledCopy> installed = sys::ReadInstalledCopy();
   ASSERT_TRUE(installed);
   EXPECT_EQ(installed->version, "1.0.0.6");

@@ -67,40 +67,88 @@ TEST(HeldFolderTest, AFolderMadeForAdministratorsOnlyIsNewAndNotWritableByUsers)
       << "an existing folder is never taken for a new one";
 }
 
-// A folder somebody else made first (as an ordinary user may under %ProgramData%) becomes the
-// administrators' own: its owner and DACL are replaced, read back through a fresh handle (the
-// owner only on Windows: Wine does not keep it).
-TEST(HeldFolderTest, AnAdministratorsFolderIsTakenOverWhenItAlreadyExists) {
+// The administrators' folder is made new, owned by the Administrators group (read back on
+// Windows: Wine reports the process's user as every file's owner). One that exists already is
+// taken only as it is, when nobody else may change it; one somebody else may change is refused
+// and left untouched (never adopted: a handle its maker kept could undo a takeover).
+TEST(HeldFolderTest, AnAdministratorsFolderIsMadeNewOrTakenOnlyWhenNobodyElseMayChangeIt) {
   const std::wstring dir = MakeTempDir(L"held-admins");
-  ASSERT_TRUE(CreateDirectoryW((dir + L"\\Veldan").c_str(), nullptr));
-  WriteFileBytes(dir + L"\\Veldan\\left-by-someone", "x");
   const HeldFolder root = HeldFolder::Open(dir);
-  for (int run = 0; run < 2; ++run) {  // made, then found
-    const HeldFolder made = root.AdministratorsChild(run == 0 ? L"Veldan" : L"New");
-    ASSERT_TRUE(made);
-    const FileHandle fresh(CreateFileW(made.path().c_str(), READ_CONTROL,
+  const auto daclOf = [](const std::wstring& path, std::wstring* owner = nullptr) {
+    const FileHandle fresh(CreateFileW(path.c_str(), READ_CONTROL,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     PSECURITY_DESCRIPTOR read = nullptr;
-    PACL dacl = nullptr;
-    PSID owner = nullptr;
-    ASSERT_EQ(GetSecurityInfo(fresh.get(), SE_FILE_OBJECT,
-                              DACL_SECURITY_INFORMATION | OWNER_SECURITY_INFORMATION, &owner,
-                              nullptr, &dacl, nullptr, &read),
+    EXPECT_EQ(GetSecurityInfo(fresh.get(), SE_FILE_OBJECT,
+                              DACL_SECURITY_INFORMATION | OWNER_SECURITY_INFORMATION, nullptr,
+                              nullptr, nullptr, nullptr, &read),
               ERROR_SUCCESS);
     const LocalMemory owned(read);
-    EXPECT_FALSE(OrdinaryUsersMayWrite(dacl));
-    wchar_t* sid = nullptr;
-    ASSERT_TRUE(ConvertSidToStringSidW(owner, &sid));
-    // Wine keeps a file's owner as its Unix owner and reports the process's user whatever was
-    // set; Windows stores the owner given.
-    const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-    if (!wine) {
-      EXPECT_STREQ(sid, L"S-1-5-32-544") << "Administrators own it";
+    wchar_t* sddl = nullptr;
+    ConvertSecurityDescriptorToStringSecurityDescriptorW(read, SDDL_REVISION_1,
+                                                         DACL_SECURITY_INFORMATION, &sddl, nullptr);
+    const std::wstring text = sddl != nullptr ? sddl : L"";
+    LocalFree(sddl);
+    if (owner != nullptr) {
+      PSID sid = nullptr;
+      BOOL defaulted = FALSE;
+      GetSecurityDescriptorOwner(read, &sid, &defaulted);
+      wchar_t* ownerText = nullptr;
+      if (sid != nullptr && ConvertSidToStringSidW(sid, &ownerText)) *owner = ownerText;
+      LocalFree(ownerText);
     }
-    LocalFree(sid);
+    return text;
+  };
+  const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+
+  // Made new: administrators only.
+  const HeldFolder made = root.AdministratorsChild(L"Veldan");
+  ASSERT_TRUE(made);
+  std::wstring owner;
+  const std::wstring madeDacl = daclOf(made.path(), &owner);
+  if (!wine) {
+    EXPECT_EQ(owner, L"S-1-5-32-544") << "Administrators own it";
   }
-  EXPECT_TRUE(FileExists(dir + L"\\Veldan\\left-by-someone")) << "nothing in it is touched";
+
+  // Found again, as an administrator left it: taken as it is.
+  const HeldFolder again = root.AdministratorsChild(L"Veldan");
+  EXPECT_TRUE(again);
+  EXPECT_EQ(daclOf(again.path()), madeDacl);
+
+  // Made first by somebody else, who let everybody change it: refused and left as it was.
+  ASSERT_TRUE(CreateDirectoryW((dir + L"\\Squatted").c_str(), nullptr));
+  WriteFileBytes(dir + L"\\Squatted\\left-by-someone", "x");
+  ASSERT_EQ(SetNamedSecurityInfoW(const_cast<wchar_t*>((dir + L"\\Squatted").c_str()),
+                                  SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                  nullptr, nullptr),
+            ERROR_SUCCESS) << "no DACL: everybody may do everything";
+  const std::wstring squattedDacl = daclOf(dir + L"\\Squatted");
+  EXPECT_FALSE(root.AdministratorsChild(L"Squatted"));
+  EXPECT_EQ(daclOf(dir + L"\\Squatted"), squattedDacl) << "not taken over";
+  EXPECT_TRUE(FileExists(dir + L"\\Squatted\\left-by-someone")) << "nothing in it is touched";
+
+  // A file of that name is no folder.
+  WriteFileBytes(dir + L"\\AFile", "x");
+  EXPECT_FALSE(root.AdministratorsChild(L"AFile"));
+}
+
+// A file moved out of the administrators-only staging folder is given an empty, unprotected DACL
+// through its handle, so that Windows fills in what the install directory passes down. Wine
+// keeps DACLs as mode bits and shows the same DACL either way; what it does show is that the
+// call needs a handle opened for WRITE_DAC, as the move's handle is.
+TEST(HeldFolderTest, InheritFromParentWorksThroughAHandleWithWriteDac) {
+  const std::wstring dir = MakeTempDir(L"held-inherit");
+  WriteFileBytes(dir + L"\\moved.dll", "x");
+  const HeldFolder root = HeldFolder::Open(dir);
+  const FileHandle without = OpenRelative(root.get(), L"moved.dll", READ_CONTROL, FILE_SHARE_READ,
+                                          FILE_OPEN, FILE_NON_DIRECTORY_FILE);
+  ASSERT_TRUE(without);
+  EXPECT_FALSE(InheritFromParent(without.get()));
+  const FileHandle with = OpenRelative(root.get(), L"moved.dll", READ_CONTROL | WRITE_DAC,
+                                       FILE_SHARE_READ, FILE_OPEN, FILE_NON_DIRECTORY_FILE);
+  ASSERT_TRUE(with);
+  EXPECT_TRUE(InheritFromParent(with.get()));
+  EXPECT_EQ(ReadFileBytes(dir + L"\\moved.dll"), "x");
 }
 
 // What the uninstaller deletes by name: a file (read-only too), never a folder of that name;

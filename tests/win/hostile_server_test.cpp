@@ -11,6 +11,7 @@
 #include "engine/startup_fetch.h"
 #include "engine_fixture.h"
 #include "net/http.h"
+#include "system/protected_data.h"
 #include "system/uninstall_entry.h"
 
 namespace engine {

@@ -5,6 +5,7 @@
 #include "core/texts.h"
 #include "engine/download_phase.h"
 #include "engine_fixture.h"
+#include "system/protected_data.h"
 #include "system/uninstall_entry.h"
 #include "win/text_encoding.h"
 
@@ -48,7 +49,7 @@ TEST_P(DownloadPhaseTest, Outcome) {
   const Scenario& s = GetParam();
   const std::string previousDir = "C:\\previous\\";
   // An earlier installation's record must survive a failed run.
-  ASSERT_TRUE(sys::WriteUninstallEntry("0.9", "Tessaro", win::Utf8ToWide(previousDir)));
+  SetInstalled("0.9", previousDir);
   ServeProduct(Files(s.files, s.wrongHashes));
   RunWorker();
 

@@ -2,7 +2,7 @@
 // installer: the new process is the desktop's child, not ours.
 #include <windows.h>
 
-#include "ui/open_as_user.h"
+#include "win/open_as_user.h"
 
 #include <gtest/gtest.h>
 #include <tlhelp32.h>
@@ -34,14 +34,14 @@ TEST(OpenAsDesktopUserTest, TheDesktopShellStartsWhatTheUserOpens) {
   const std::wstring program = dir + L"\\shell_opened.exe";
   ASSERT_TRUE(CopyFileW((testing_support::ProgramDir() + L"\\idle_helper.exe").c_str(),
                         program.c_str(), FALSE));
-  ASSERT_TRUE(OpenAsDesktopUser(program));
+  ASSERT_TRUE(win::OpenAsDesktopUser(program));
   std::pair<DWORD, DWORD> process{0, 0};
   for (int waited = 0; waited < 100 && process.first == 0; ++waited) {
     Sleep(100);
     process = FindProcess(L"shell_opened.exe");
   }
   ASSERT_NE(process.first, 0u) << "it started";
-  if (IsElevated()) {
+  if (win::IsElevated()) {
     EXPECT_NE(process.second, GetCurrentProcessId()) << "started by the desktop shell, not us";
   }
   if (HANDLE started = OpenProcess(PROCESS_TERMINATE, FALSE, process.first)) {

@@ -81,7 +81,7 @@ TEST_F(EngineTest, RuntimeValuesOfAnyTypeAreRead) {
 // Runtime installers are started as they always were: "runas", a normal window, and the mask
 // SEE_MASK_NOCLOSEPROCESS alone; the working folder is the copy's own.
 TEST(RuntimeInstallerStartTest, AsksTheShellForRunasWithTheProcessOnly) {
-  const std::wstring folder = L"C:\\ProgramData\\Veldan\\run-1-2";
+  const std::wstring folder = L"C:\\Program Files\\Veldan\\run-1-2";
   const win::ProgramStart start =
       RuntimeInstallerStart(folder + L"\\ndp48-web.exe", L"/passive", folder);
   EXPECT_EQ(start.mask, 0x40u);
@@ -418,11 +418,11 @@ TEST_F(EngineTest, ARuntimeInstallerRunsFromAnAdministratorsOnlyCopy) {
   warning = InstallPrerequisites(state_, dir_, "", files);
   EXPECT_FALSE(warning);
   const std::string log = LogOf(dir_, L"ndp48-web.exe");
-  const std::string programData = win::WideToUtf8(sys::ShellFolder(CSIDL_COMMON_APPDATA));
-  EXPECT_EQ(log.find("\"" + programData + "\\Veldan\\run-"), 0u) << log;
+  const std::string programFiles = win::WideToUtf8(sys::ShellFolder(CSIDL_PROGRAM_FILES));
+  EXPECT_EQ(log.find("\"" + programFiles + "\\Veldan\\run-"), 0u) << log;
   EXPECT_EQ(log.find(win::WideToUtf8(dir_)), std::string::npos) << "not from the install directory";
   WIN32_FIND_DATAW found{};
-  const std::wstring runs = sys::ShellFolder(CSIDL_COMMON_APPDATA) + L"\\Veldan\\run-*";
+  const std::wstring runs = sys::ShellFolder(CSIDL_PROGRAM_FILES) + L"\\Veldan\\run-*";
   const HANDLE search = FindFirstFileW(runs.c_str(), &found);
   EXPECT_EQ(search, INVALID_HANDLE_VALUE) << "the copy's folder is removed";
   if (search != INVALID_HANDLE_VALUE) FindClose(search);

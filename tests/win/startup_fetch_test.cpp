@@ -25,7 +25,7 @@ class StartupFetchTest : public EngineTest, public testing::WithParamInterface<L
 TEST_P(StartupFetchTest, LabelsAndEnablesTheInstallButton) {
   const LabelCase& c = GetParam();
   if (c.installed != nullptr) {
-    ASSERT_TRUE(sys::WriteUninstallEntry(c.installed, "Tessaro", L"C:\\Tessaro\\"));
+    SetInstalled(c.installed, "C:\\Tessaro\\");
   }
   std::string manifest = R"({"AppName":"办公助手")";
   if (c.offered != nullptr) manifest += std::string(R"(,"Vison":")") + c.offered + "\"";

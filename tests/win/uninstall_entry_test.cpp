@@ -37,7 +37,7 @@ class UninstallEntryTest : public testing::Test {
 TEST_F(UninstallEntryTest, WriteThenReadBack) {
   const std::string dir = "C:\\users\\测试\\AppData\\Roaming\\Veldan\\VERezazi2025\\";
   EXPECT_TRUE(WriteUninstallEntry("1.0.0.6", "Tessaro", win::Utf8ToWide(dir)));
-  std::optional<InstalledCopy> installed = ReadInstalledCopy();
+  std::optional<InstalledCopy> installed = ReadUninstallRecord();
   ASSERT_TRUE(installed);
   EXPECT_EQ(installed->version, "1.0.0.6");
   EXPECT_EQ(installed->location, dir);
@@ -48,7 +48,7 @@ TEST_F(UninstallEntryTest, WriteThenReadBack) {
   } strings[] = {{L"DisplayName", L"Tessaro"},
                  {L"DisplayIcon", win::Utf8ToWide(dir) + L"logo.ico"},
                  {L"Publisher", L"Veldan"},
-                 {L"UninstallString", win::Utf8ToWide(dir) + L"Uninstall.exe"},
+                 {L"UninstallString", L"\"" + win::Utf8ToWide(dir) + L"Uninstall.exe\""},
                  {L"InstallLocation", win::Utf8ToWide(dir)},
                  {L"DisplayVersion", L"1.0.0.6"},
                  {L"URLInfoAbout", win::Utf8ToWide(TESSARO_WEBSITE_URL)}};
@@ -64,38 +64,37 @@ TEST_F(UninstallEntryTest, WriteThenReadBack) {
 
   // A second install overwrites the record; its uninstaller is the protected copy.
   ASSERT_TRUE(WriteUninstallEntry("1.0.0.7", "Tessaro", L"D:\\Tessaro\\",
-                                  L"C:\\ProgramData\\Veldan\\VERezazi2025\\Uninstall.exe"));
+                                  L"C:\\Program Files\\Veldan\\VERezazi2025\\Uninstall.exe"));
   const auto uninstaller =
       ReadRegistryValue(HKEY_CURRENT_USER, core::text::kUninstallKey, 0, L"UninstallString");
   ASSERT_TRUE(uninstaller);
   EXPECT_EQ(uninstaller->text,
-            std::wstring(L"C:\\ProgramData\\Veldan\\VERezazi2025\\Uninstall.exe") + L'\0');
-  installed = ReadInstalledCopy();
+            std::wstring(L"\"C:\\Program Files\\Veldan\\VERezazi2025\\Uninstall.exe\"") + L'\0');
+  installed = ReadUninstallRecord();
   ASSERT_TRUE(installed);
   EXPECT_EQ(installed->version, "1.0.0.7");
   EXPECT_EQ(installed->location, "D:\\Tessaro\\");
 }
 
-TEST_F(UninstallEntryTest, WhatCountsAsInstalled) {
+TEST_F(UninstallEntryTest, TheEntrysValuesAsRead) {
   struct Row {
     const char* name;
     std::wstring version;  // raw units stored; "-" for no value
     std::wstring location;
-    bool installed;
     std::string expectedVersion;
     std::string expectedLocation;
     DWORD type = REG_SZ;  // of both values
   } rows[] = {
-      {"EmptyVersion", std::wstring(1, L'\0'), L"C:\\A\\", false, "", "C:\\A\\"},
-      {"MissingVersion", L"-", L"C:\\A\\", false, "", "C:\\A\\"},
-      {"VersionTooLong", std::wstring(64, L'9') + L'\0', L"C:\\A\\", false, "", "C:\\A\\"},
-      {"LongestVersion", std::wstring(63, L'9') + L'\0', L"C:\\A\\", true, std::string(63, '9'),
+      {"EmptyVersion", std::wstring(1, L'\0'), L"C:\\A\\", "", "C:\\A\\"},
+      {"MissingVersion", L"-", L"C:\\A\\", "", "C:\\A\\"},
+      {"VersionTooLong", std::wstring(64, L'9') + L'\0', L"C:\\A\\", "", "C:\\A\\"},
+      {"LongestVersion", std::wstring(63, L'9') + L'\0', L"C:\\A\\", std::string(63, '9'),
        "C:\\A\\"},
-      {"VersionWithoutNul", std::wstring(10, L'8'), L"C:\\A\\", true, std::string(10, '8'),
+      {"VersionWithoutNul", std::wstring(10, L'8'), L"C:\\A\\", std::string(10, '8'),
        "C:\\A\\"},
-      {"LocationTooLong", std::wstring(L"1.0") + L'\0', L"C:\\" + std::wstring(260, L'x'), true,
+      {"LocationTooLong", std::wstring(L"1.0") + L'\0', L"C:\\" + std::wstring(260, L'x'),
        "1.0", ""},
-      {"ExpandStrings", std::wstring(L"1.0.0.6") + L'\0', L"C:\\A\\", true, "1.0.0.6", "C:\\A\\",
+      {"ExpandStrings", std::wstring(L"1.0.0.6") + L'\0', L"C:\\A\\", "1.0.0.6", "C:\\A\\",
        REG_EXPAND_SZ},
   };
   for (const Row& r : rows) {
@@ -103,14 +102,12 @@ TEST_F(UninstallEntryTest, WhatCountsAsInstalled) {
     Clean();
     if (r.version != L"-") SetRaw(L"DisplayVersion", r.version, r.type);
     SetRaw(L"InstallLocation", r.location + L'\0', r.type);
-    EXPECT_EQ(ReadInstalledCopy().has_value(), r.installed);
     const std::optional<InstalledCopy> record = ReadUninstallRecord();
     ASSERT_TRUE(record);
     EXPECT_EQ(record->version, r.expectedVersion);
     EXPECT_EQ(record->location, r.expectedLocation);
   }
   Clean();
-  EXPECT_FALSE(ReadInstalledCopy()) << "no record";
   EXPECT_FALSE(ReadUninstallRecord());
 }
 

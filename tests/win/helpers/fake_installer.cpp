@@ -1,7 +1,7 @@
 // Stands in for a runtime installer or the manifest command: loads cabinet.dll by bare name,
 // appends its command line to
 // "<exe>.log" (UTF-8) and exits with the number in "<exe>.code" (0 when there is none). A
-// runtime installer runs from the installer's own copy in %ProgramData%\Veldan\run-...\, which
+// runtime installer runs from the installer's own copy in %ProgramFiles%\Veldan\run-...\, which
 // is removed after it: there "<exe>" is the same name in TESSARO_FAKE_INSTALLER_HOME, where the
 // test placed the installer.
 #include <windows.h>

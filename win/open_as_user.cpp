@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "ui/open_as_user.h"
+#include "win/open_as_user.h"
 
 #include <exdisp.h>
 #include <servprov.h>
@@ -11,7 +11,7 @@
 #include "win/handles.h"
 #include "win/trace.h"
 
-namespace ui {
+namespace win {
 namespace {
 
 // The shell's identifiers, spelled out: not every import library defines them.
@@ -112,4 +112,4 @@ bool OpenAsDesktopUser(const std::wstring& target) {
   return true;
 }
 
-}  // namespace ui
+}  // namespace win

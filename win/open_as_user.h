@@ -5,7 +5,7 @@
 #pragma once
 #include <string>
 
-namespace ui {
+namespace win {
 
 // Opens target (a file or a URL) through the desktop shell's own ShellExecute (its
 // IShellDispatch2, as installers do for "run as the original user"); when this process is not
@@ -16,4 +16,4 @@ bool OpenAsDesktopUser(const std::wstring& target);
 // True when this process runs with an elevated token.
 bool IsElevated();
 
-}  // namespace ui
+}  // namespace win
