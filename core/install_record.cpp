@@ -37,6 +37,8 @@ InstallRecord ParseInstallRecord(std::string_view text) {
     if (line.substr(0, 9) == "location=") {
       record.location = std::string(line.substr(9));
       if (!record.location.empty() && record.location.back() != '\\') record.location += '\\';
+    } else if (line.substr(0, 5) == "root=") {
+      record.root = std::string(line.substr(5));
     } else if (line.substr(0, 8) == "version=") {
       record.version = std::string(line.substr(8));
     } else if (line.substr(0, 5) == "path=") {
@@ -75,6 +77,9 @@ std::string FormatInstallRecord(const InstallRecord& record) {
   if (!record.version.empty() &&
       record.version.find_first_of("\r\n") == std::string::npos) {
     text += "version=" + record.version + "\r\n";
+  }
+  if (!record.root.empty() && record.root.find_first_of("\r\n") == std::string::npos) {
+    text += "root=" + record.root + "\r\n";
   }
   for (const std::string& path : record.paths) text += "path=" + path + "\r\n";
   return text;

@@ -4,6 +4,7 @@
 //   Tessaro install record 1
 //   location=C:\Veldan\VERezazi2025\ (with its trailing backslash)
 //   version=1.0.0.7 (the installed release: what an update is compared with)
+//   root=1a2b3c4d-0001000000000a1f (the install directory's volume serial and file ID, hex)
 //   path=x64\lib\a.dll
 #pragma once
 #include <string>
@@ -22,6 +23,7 @@ inline constexpr wchar_t kRecordUninstaller[] = L"Uninstall.exe";
 struct InstallRecord {
   std::string location;            // with its trailing "\"; empty when the text has none
   std::string version;             // the installed release; empty in records of older installers
+  std::string root;                // the install directory's identity; empty when not known
   std::vector<std::string> paths;  // "\" separators, each safe inside the install directory
   std::vector<std::string> refused;  // lines that name no file there (kept out of paths)
 };

@@ -234,7 +234,9 @@ EntryProblem ReadFileObject(std::string_view object, std::string_view version, F
   entry.url = core::ExpandUrlTemplate(ManifestValue(object, "url"), version, baseUrl);
   entry.path = WithBackslashes(ManifestValue(object, "path"));
   entry.hash = ManifestValue(object, "hash");
-  entry.size = ParseByteCount(ManifestValue(object, "size"));
+  const std::string size = ManifestValue(object, "size");
+  entry.size = ParseByteCount(size);
+  entry.sized = entry.size != 0 || size == "0";
   if (entry.url.empty()) return EntryProblem::NoUrl;
   if (entry.path.empty()) return EntryProblem::NoPath;
   if (!IsInstallRelativePath(entry.path)) return EntryProblem::UnsafePath;

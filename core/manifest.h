@@ -18,8 +18,13 @@ struct FileEntry {
   std::string url;         // expanded download URL, never empty
   std::string path;        // relative path with "\" separators, never empty, stays inside the dir
   std::string hash;        // expected SHA-256 as written (either case), may be empty
-  std::uint64_t size = 0;  // "size" in bytes: a download stops and fails past it (0: not given)
+  std::uint64_t size = 0;  // "size" in bytes: a download stops and fails past it
+  bool sized = false;      // "size" was given as a byte count (an empty file's 0 included)
 };
+
+// The most an entry without "size" may download (an unkeyed manifest's; a keyed one must say
+// every size): past it the download fails, so that a server cannot fill the disk.
+inline constexpr std::uint64_t kUnsizedFileLimit = 512ull << 20;
 
 // A decimal byte count as "size" holds it (quoted or not); 0 when it is none.
 std::uint64_t ParseByteCount(std::string_view text);

@@ -11,13 +11,13 @@ std::string Offer::DescriptionOrDefault() const {
   return description.empty() ? text::kDefaultAppDescription : description;
 }
 
-std::vector<FileEntry> Offer::FilesToInstall(bool hashRequired) const {
-  if (!hashRequired) return files;
-  std::vector<FileEntry> hashed;
+std::vector<FileEntry> Offer::FilesToInstall(bool keyed) const {
+  if (!keyed) return files;
+  std::vector<FileEntry> vouched;
   for (const FileEntry& entry : files) {
-    if (!entry.hash.empty()) hashed.push_back(entry);
+    if (!entry.hash.empty() && entry.sized) vouched.push_back(entry);
   }
-  return hashed;
+  return vouched;
 }
 
 Offer ReadOffer(std::string text, std::string_view baseUrl) {

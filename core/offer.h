@@ -26,9 +26,9 @@ struct Offer {
   // The name and description with the installer's defaults in place of a missing one.
   std::string NameOrDefault() const;
   std::string DescriptionOrDefault() const;
-  // The entries a run installs: a signed manifest's hashes are what vouch for its files, so with
-  // hashRequired an entry without one is left out.
-  std::vector<FileEntry> FilesToInstall(bool hashRequired) const;
+  // The entries a run installs: a signed manifest's hashes and sizes are what vouch for its
+  // files and bound their downloads, so for a keyed build an entry without either is left out.
+  std::vector<FileEntry> FilesToInstall(bool keyed) const;
 };
 
 // Reads every value of the manifest text once ("[host]" in URLs is baseUrl).

@@ -111,6 +111,12 @@ inline constexpr char kCannotCreateDirStatus[] = "无法创建安装目录，请
 inline constexpr char kCannotCreateDirPrefix[] = "无法创建安装目录：";
 inline constexpr char kCannotCreateDirSuffix[] = "\n\n请选择其他目录或以管理员身份运行安装程序。";
 inline constexpr char kDirErrorCaption[] = "目录错误";
+// Too little room on the install directory's disk, told before anything is downloaded.
+inline constexpr char kDiskFullStatus[] = "磁盘空间不足，安装未开始。";
+inline constexpr char kDiskFullPrefix[] = "安装需要约 ";
+inline constexpr char kDiskFullMiddle[] = " MB 的磁盘空间，安装目录所在磁盘只剩 ";
+inline constexpr char kDiskFullSuffix[] = " MB。\n\n请清理磁盘或选择其他目录后重试。";
+inline constexpr char kDiskFullCaption[] = "磁盘空间不足";
 // The record and the uninstaller copy live where only administrators can change them; without
 // that place nothing is registered (an uninstaller in the user's folder would run elevated).
 inline constexpr char kRecordUnusableStatus[] = "无法保存安装记录，安装未完成。";

@@ -97,6 +97,13 @@ struct Transfers {
   std::size_t running = 0;                                        // workers not yet ended
 };
 
+// The most bytes entry's download may bring: its size (an empty file admits one stray byte,
+// which its hash refuses: 0 would mean no limit), or the limit of entries without one.
+std::uint64_t MostBytesOf(const core::FileEntry& entry) {
+  if (!entry.sized) return core::kUnsizedFileLimit;
+  return entry.size != 0 ? entry.size : 1;
+}
+
 // Downloads one entry into the staging folder and verifies it there.
 FileResult DownloadAndVerify(const RunValues& run, SharedStaging& staging, Transfers& transfers,
                              std::size_t worker, const core::FileEntry& entry) {
@@ -112,7 +119,7 @@ FileResult DownloadAndVerify(const RunValues& run, SharedStaging& staging, Trans
   auto createTarget = [&staging, &folder, &name]() { return staging.Create(folder, name); };
   const bool downloaded =
       staging.Usable() && net::HttpDownloadToFile(entry.url, stagedPath, &digest,
-                                                  {.maxBytes = entry.size,
+                                                  {.maxBytes = MostBytesOf(entry),
                                                    .deadline = 0,
                                                    .onProgress = onProgress,
                                                    .createTarget = createTarget,

@@ -111,6 +111,30 @@ void SaveInstalledManifest(const win::HeldFolder& root, const std::string& manif
   }
 }
 
+// Whether the install directory's volume has room for the downloads: they are staged there
+// while the files they replace still are, so at the peak each needs its size (an entry without
+// one counts as nothing), with room to spare for the run's own writes. Too little is the
+// "磁盘空间不足" box before anything is downloaded, not a half-filled disk.
+bool EnoughSpaceFor(EngineState& state, const RunValues& run,
+                    const std::vector<core::FileEntry>& toDownload) {
+  constexpr std::uint64_t kSpare = 16ull << 20;
+  std::uint64_t needed = kSpare;
+  for (const core::FileEntry& entry : toDownload) needed += entry.size;
+  ULARGE_INTEGER available{};
+  if (!GetDiskFreeSpaceExW(run.installDir.c_str(), &available, nullptr, nullptr)) return true;
+  if (available.QuadPart >= needed) return true;
+  constexpr std::uint64_t kMiB = 1ull << 20;
+  state.runEnd.store(core::RunEnd::DirectoryUnusable);
+  state.SetStatusText(core::text::kDiskFullStatus);
+  state.RestoreIdleControls();
+  ShowMessageBox(state,
+                 core::text::kDiskFullPrefix + std::to_string((needed + kMiB - 1) / kMiB) +
+                     core::text::kDiskFullMiddle + std::to_string(available.QuadPart / kMiB) +
+                     core::text::kDiskFullSuffix,
+                 core::text::kDiskFullCaption, MB_ICONERROR);
+  return false;
+}
+
 // Deletes what an earlier run left in the staging folder. What cannot be deleted (a link in it
 // that the system would follow) is moved aside whole, under a name of its own, so that this run
 // can make its folder new; a staging folder that is itself a link stays, and nothing is staged.
@@ -177,6 +201,8 @@ void InstallRun(EngineState& state) {
   std::wstring root = run.installDir;
   root.pop_back();
   win::HeldTree targets(win::HeldFolder::Open(root));
+  // Kept in the record: the uninstaller works on this folder only while it is still this one.
+  run.rootId = targets.root() ? win::FolderIdentity(targets.root().get()) : std::string();
   const std::wstring staged = win::Utf8ToWide(core::kStagingFolder);
   // What an interrupted run left in the staging folder is not installed and not trusted.
   RemoveLeftoverStaging(targets.root(), staged);
@@ -188,6 +214,11 @@ void InstallRun(EngineState& state) {
                                    : win::HeldFolder());
   std::vector<core::FileEntry> toDownload;
   if (!CheckExistingFiles(state, run, files, toDownload)) return;  // the process is ending
+  if (!EnoughSpaceFor(state, run, toDownload)) {
+    staging.reset();
+    targets.root().DeleteTree(staged);
+    return;
+  }
   const DownloadEnd end = DownloadMissingFiles(state, run, targets, *staging, toDownload);
   staging.reset();  // released, so that it can go
   targets.root().DeleteTree(staged);

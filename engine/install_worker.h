@@ -30,6 +30,7 @@ struct RunValues {
   std::string vstoHash;                // "VSTOHash": the pinned SHA-256 of the VSTO runtime
   bool keyed = false;                  // a build with a manifest key: all or nothing
   std::wstring installDir;             // ends with "\"
+  std::string rootId;                  // the install directory's identity (win::FolderIdentity)
   std::vector<core::FileEntry> files;  // the accepted entries; their hashes say which bytes may run
 
   std::wstring TargetOf(const core::FileEntry& entry) const;

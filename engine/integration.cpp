@@ -8,6 +8,8 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include <memory>
+
 #include "core/manifest.h"
 #include "core/texts.h"
 #include "engine/engine_state.h"
@@ -15,6 +17,7 @@
 #include "engine/prerequisites.h"
 #include "net/program_trust.h"
 #include "system/addin_registration.h"
+#include "system/elevated_copy.h"
 #include "system/file_tree.h"
 #include "system/fonts.h"
 #include "system/protected_data.h"
@@ -38,20 +41,33 @@ void CreateShortcutIn(int folder, const std::wstring& target) {
 }
 
 // The command runs with administrator rights, so it must name a file inside the install
-// directory (the same path rules as a file entry) whose bytes this run verified or that is
-// signed; otherwise it is skipped like a missing file.
+// directory (the same path rules as a file entry) whose bytes this run verified (a keyed build
+// takes nothing else), or, unkeyed, one that is signed; otherwise it is skipped like a missing
+// file. It runs from a copy in a folder only administrators can write, checked again there and
+// started with that folder as its working folder: nothing a user changes in the install
+// directory between the check and the start, and no DLL left beside it, runs elevated.
 void RunManifestCommand(const RunValues& run) {
   if (run.command.empty()) return;
   const std::string relative = core::WithBackslashes(run.command);
   if (!core::IsInstallRelativePath(relative)) return;
-  const std::wstring program = run.installDir + win::Utf8ToWide(run.command);
+  const std::string hash = core::ManifestHashFor(run.files, relative);
+  if (run.keyed && hash.empty()) {
+    win::TraceProblem(L"command not run (not listed with a hash)", win::Utf8ToWide(relative));
+    return;
+  }
+  const std::wstring program = run.installDir + win::Utf8ToWide(relative);
   if (!PathFileExistsW(program.c_str())) return;
-  win::FileHandle held =
-      net::OpenTrustedProgram(program, core::ManifestHashFor(run.files, relative));
+  win::FileHandle held = net::OpenTrustedProgram(program, hash);
   if (!held) return;
-  const win::KernelHandle process =
-      win::StartProgram({.file = program, .directory = run.installDir.c_str(), .show = SW_HIDE});
+  const std::unique_ptr<sys::ElevatedCopy> copy =
+      sys::ElevatedCopy::Make(held.get(), program.substr(program.rfind(L'\\') + 1));
   held.reset();
+  if (!copy) return;
+  held = net::OpenTrustedProgram(copy->path(), hash);
+  if (!held) return;
+  const win::KernelHandle process = win::StartProgram(
+      {.file = copy->path(), .directory = copy->folder().c_str(), .show = SW_HIDE});
+  held.reset();  // the process has its image mapped
   if (process) win::WaitForExit(process.get(), 10000);
 }
 
@@ -68,10 +84,10 @@ std::wstring KeepProtectedRecord(const RunValues& run) {
   core::InstallRecord earlier = record.Read();
   const bool carriedOver = earlier.location.empty();
   if (carriedOver) earlier = sys::ReadEarlierRecord();
-  if (!record.Write(core::MergeInstallRecord(earlier, win::WideToUtf8(run.installDir), paths,
-                                             run.version))) {
-    return {};
-  }
+  core::InstallRecord kept =
+      core::MergeInstallRecord(earlier, win::WideToUtf8(run.installDir), paths, run.version);
+  kept.root = run.rootId;
+  if (!record.Write(kept)) return {};
   // The bytes this run verified, copied from the handle they were checked through.
   const std::string name = win::WideToUtf8(core::kRecordUninstaller);
   const win::FileHandle uninstaller = net::OpenTrustedProgram(
@@ -112,7 +128,10 @@ void RunIntegration(EngineState& state, const RunValues& run) {
   state.SetProgress(75);
 
   state.SetStatusText(core::text::kInstallingFonts);
-  static_cast<void>(sys::InstallFonts(run.installDir));  // traced per font; the run goes on
+  std::vector<std::wstring> paths;
+  for (const core::FileEntry& entry : run.files) paths.push_back(win::Utf8ToWide(entry.path));
+  // Only the fonts the list names (each traced when it fails; the run goes on).
+  static_cast<void>(sys::InstallFonts(run.installDir, sys::FontFileNames(paths)));
   state.SetProgress(80);
 
   state.SetStatusText(core::text::kCreatingShortcuts);

@@ -18,6 +18,7 @@
 #include "net/program_trust.h"
 #include "system/elevated_copy.h"
 #include "win/handles.h"
+#include "win/held_folder.h"
 #include "win/process.h"
 #include "win/registry.h"
 #include "win/text_encoding.h"
@@ -122,13 +123,22 @@ bool EnsureVsto(EngineState& state, const std::wstring& dir, const std::string& 
     const bool warning =
         JudgeOutcome(state, RunInstallerElevated(installer, L"/quiet /norestart", listedHash), true,
                      core::text::kVstoNotStarted, core::text::kVstoMayHaveFailed);
-    DeleteFileW(installer.c_str());
+    // Through the held install directory: a link or a re-pointed folder there is never
+    // followed to another folder's file of that name.
+    if (!win::HeldFolder::Open(dir.substr(0, dir.size() - 1)).RemoveFile(L"vstor_redist.exe")) {
+      win::TraceFailure(L"RemoveFile", installer, GetLastError());
+    }
     return warning;
   }
   state.SetStatusText(core::text::kVstoDownloading);
-  // A keyed build's runtime comes over a channel nobody on the way can change.
-  if (policy.keyed && !vstoUrl.empty() && vstoUrl.rfind("https://", 0) != 0) {
-    win::TraceProblem(L"VSTO URL refused (not https)", win::Utf8ToWide(vstoUrl));
+  // A keyed build's runtime is the bytes the signed manifest pins ("VSTOHash"), and comes over a
+  // channel nobody on the way can change: any publisher's signature would let whoever controls
+  // the server pick among every program that publisher ever signed.
+  if (policy.keyed && !vstoUrl.empty() &&
+      (vstoUrl.rfind("https://", 0) != 0 || policy.pinnedHash.empty())) {
+    win::TraceProblem(policy.pinnedHash.empty() ? L"VSTO URL refused (no \"VSTOHash\")"
+                                                : L"VSTO URL refused (not https)",
+                      win::Utf8ToWide(vstoUrl));
     state.SetStatusText(core::text::kVstoDownloadFailed);
     return true;
   }
@@ -139,10 +149,7 @@ bool EnsureVsto(EngineState& state, const std::wstring& dir, const std::string& 
     return true;
   }
   state.SetStatusText(core::text::kVstoInstalling);
-  const std::wstring signer =
-      policy.keyed && policy.pinnedHash.empty() ? net::kMicrosoftSigner : std::wstring();
-  return JudgeOutcome(state,
-                      RunCopyElevated(*copy, L"/quiet /norestart", policy.pinnedHash, signer), true,
+  return JudgeOutcome(state, RunCopyElevated(*copy, L"/quiet /norestart", policy.pinnedHash), true,
                       core::text::kVstoNotStarted, core::text::kVstoMayHaveFailed);
 }
 

@@ -281,6 +281,7 @@ enum class BodyEnd {
   ReadFailed,
   Refused,
   Stalled,
+  TooSlow,
   OverLimit,
   CutShort,
   Unframed,
@@ -295,6 +296,8 @@ const wchar_t* Describe(BodyEnd end) {
       return L"body could not be stored";
     case BodyEnd::Stalled:
       return L"body stalled (under 1 KiB in the progress window, or past the deadline)";
+    case BodyEnd::TooSlow:
+      return L"body too slow (its average rate under the floor after the first minute)";
     case BodyEnd::OverLimit:
       return L"body over the limit";
     case BodyEnd::CutShort:
@@ -321,7 +324,8 @@ BodyEnd ReadBody(HINTERNET request, char* buffer, DWORD bufferSize, const Transf
     return BodyEnd::OverLimit;
   }
   std::uint64_t total = 0;
-  ULONGLONG windowStart = Now();
+  const ULONGLONG bodyStart = Now();
+  ULONGLONG windowStart = bodyStart;
   std::uint64_t windowBytes = 0;
   while (true) {
     // Only what is there is read: a full buffer may never come from a server that trickles.
@@ -341,6 +345,11 @@ BodyEnd ReadBody(HINTERNET request, char* buffer, DWORD bufferSize, const Transf
     if (Cancelled(options)) return BodyEnd::Cancelled;
     const ULONGLONG now = Now();
     if (options.deadline != 0 && now >= options.deadline) return BodyEnd::Stalled;
+    const ULONGLONG elapsed = now - bodyStart;
+    if (options.minAverageRate != 0 && elapsed >= options.minAverageAfterMs &&
+        total * 1000 < options.minAverageRate * elapsed) {
+      return BodyEnd::TooSlow;
+    }
     if (now - windowStart >= windowMs) {
       if (windowBytes < kMinProgressBytes) return BodyEnd::Stalled;
       windowStart = now;

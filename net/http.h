@@ -44,6 +44,11 @@ struct TransferOptions {
   // When set (by another thread), the transfer breaks off at its next read or pause and makes
   // no further attempt: it fails.
   const std::atomic<bool>* cancel = nullptr;
+  // The floor of a body's average rate: once minAverageAfterMs have passed since its first
+  // byte, an attempt whose body has averaged under minAverageRate bytes a second fails as
+  // stalled (a server that drips 1 KiB every 30 s would keep it alive for ever otherwise).
+  std::uint64_t minAverageRate = 4096;
+  unsigned long minAverageAfterMs = 60000;
 };
 
 // Body of the resource, or empty after three failed attempts. An attempt fails on a connection

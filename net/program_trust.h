@@ -26,7 +26,4 @@ win::FileHandle OpenTrustedProgram(const std::wstring& path, const std::string& 
 bool HasTrustedSignature(HANDLE file, const std::wstring& path,
                          const std::wstring& requiredSigner = {});
 
-// The publisher Microsoft's own runtime installers are signed by.
-inline constexpr wchar_t kMicrosoftSigner[] = L"Microsoft Corporation";
-
 }  // namespace net

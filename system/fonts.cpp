@@ -24,16 +24,22 @@ std::wstring FontValueName(const std::wstring& fileName) {
   return (dot == std::wstring::npos ? fileName : fileName.substr(0, dot)) + L" (TrueType)";
 }
 
-}  // namespace
-
-namespace {
-
-// Copies src into folder as name: written new under a temporary name, then renamed over name
-// by handle. Nothing is written through a link, whatever stands in the folder.
-bool CopyInto(const win::HeldFolder& folder, const std::wstring& src, const std::wstring& name) {
-  win::FileHandle in(CreateFileW(src.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!in) return false;
+// Copies the font name of from into folder as name: read by handle from the held source folder
+// (never through a link, never a file with other names), written new under a temporary name,
+// then renamed over name by handle. Nothing is written through a link, whatever stands there.
+bool CopyInto(const win::HeldFolder& from, const win::HeldFolder& folder, const std::wstring& name) {
+  if (!from || from.IsLink(name)) {
+    SetLastError(ERROR_CANT_ACCESS_FILE);
+    return false;
+  }
+  win::FileHandle in = win::OpenRelative(from.get(), name, GENERIC_READ, FILE_SHARE_READ,
+                                         FILE_OPEN, FILE_NON_DIRECTORY_FILE);
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!in || !GetFileInformationByHandle(in.get(), &information)) return false;
+  if (win::IsReparsePoint(in.get()) || information.nNumberOfLinks > 1) {
+    SetLastError(ERROR_CANT_ACCESS_FILE);
+    return false;
+  }
   const std::wstring fresh = L".tessaro-" + name + L".new";
   folder.DeleteTree(fresh);
   win::FileHandle out = win::OpenRelative(folder.get(), fresh, GENERIC_WRITE | DELETE, 0,
@@ -47,9 +53,27 @@ bool CopyInto(const win::HeldFolder& folder, const std::wstring& src, const std:
   return false;
 }
 
+bool SameText(const std::wstring& a, const std::wstring& b) {
+  return lstrcmpiW(a.c_str(), b.c_str()) == 0;
+}
+
 }  // namespace
 
-win::Result InstallFonts(const std::wstring& installDir) {
+std::vector<std::wstring> FontFileNames(const std::vector<std::wstring>& paths) {
+  std::vector<std::wstring> names;
+  const std::wstring prefix = L"fonts\\";
+  for (const std::wstring& path : paths) {
+    if (path.size() > prefix.size() + 4 && SameText(path.substr(0, prefix.size()), prefix) &&
+        path.find(L'\\', prefix.size()) == std::wstring::npos &&
+        SameText(path.substr(path.size() - 4), L".ttf")) {
+      names.push_back(path.substr(prefix.size()));
+    }
+  }
+  return names;
+}
+
+win::Result InstallFonts(const std::wstring& installDir,
+                         const std::vector<std::wstring>& fontNames) {
   const std::wstring source = installDir + L"fonts\\";
   if (!PathFileExistsW(source.c_str())) return win::Result::Done();
   const std::wstring localAppData = ShellFolder(CSIDL_LOCAL_APPDATA);
@@ -65,19 +89,16 @@ win::Result InstallFonts(const std::wstring& installDir) {
                       ERROR_CANT_ACCESS_FILE);
     return win::Result::Failed(ERROR_CANT_ACCESS_FILE);
   }
+  const win::HeldFolder from =
+      win::HeldFolder::Open(installDir.substr(0, installDir.size() - 1)).Child(L"fonts", false);
 
-  WIN32_FIND_DATAW found{};
-  win::FindHandle find(FindFirstFileW((source + L"*.ttf").c_str(), &found));
-  if (!find) return win::Result::Done();
   win::Result installed = win::Result::Done();
-  do {
-    const std::wstring name = found.cFileName;
-    const std::wstring src = source + name;
+  for (const std::wstring& name : fontNames) {
     const std::wstring dst = destination + name;
     RemoveFontResourceW(dst.c_str());  // unload an earlier copy before replacing its file
-    if (!CopyInto(*fonts, src, name)) {
+    if (!CopyInto(from, *fonts, name)) {
       const DWORD error = GetLastError();
-      win::TraceFailure(L"CopyInto", dst, error);
+      win::TraceFailure(L"CopyInto", source + name, error);
       installed &= win::Result::Failed(error);
       continue;
     }
@@ -93,8 +114,7 @@ win::Result InstallFonts(const std::wstring& installDir) {
       continue;
     }
     installed &= win::SetString(key.get(), FontValueName(name), dst);
-  } while (FindNextFileW(find.get(), &found));
-  find.reset();
+  }
   PostMessageA(HWND_BROADCAST, WM_FONTCHANGE, 0, 0);
   return installed;
 }

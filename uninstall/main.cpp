@@ -127,8 +127,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
 
   // With something left, the uninstaller stays where it is, to finish the job later.
   if (outcome.failures.empty()) {
-    if (inside) uninstall::HandOverAfterExit(self, installation.dir);
-    if (outcome.recordRemoved) uninstall::RemoveProtectedUninstaller(self);
+    // Handed over, the protected copy removes itself once it has removed this file.
+    const bool handedOver = inside && uninstall::HandOverAfterExit(self, installation.dir);
+    if (outcome.recordRemoved && !handedOver) uninstall::RemoveProtectedUninstaller(self);
   }
   return outcome.failures.empty() ? 0 : 1;
 }

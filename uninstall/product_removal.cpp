@@ -61,21 +61,6 @@ std::string ReadWholeFile(const std::wstring& path) {
   return sys::ReadAllBytes(file.get());
 }
 
-// The .ttf file names the product's list has directly in "fonts\": the fonts the installer
-// loaded. What else the folder holds is not the product's.
-std::vector<std::wstring> FontFiles(const std::vector<std::wstring>& files) {
-  std::vector<std::wstring> names;
-  const std::wstring prefix = L"fonts\\";
-  for (const std::wstring& file : files) {
-    if (file.size() > prefix.size() + 4 && SameText(file.substr(0, prefix.size()), prefix) &&
-        file.find(L'\\', prefix.size()) == std::wstring::npos &&
-        SameText(file.substr(file.size() - 4), L".ttf")) {
-      names.push_back(file.substr(prefix.size()));
-    }
-  }
-  return names;
-}
-
 void CollectFiles(const std::wstring& dir, const std::wstring& relative,
                   std::vector<std::wstring>& files) {
   WIN32_FIND_DATAW found{};
@@ -103,11 +88,33 @@ bool RemoveEmptyFolderOf(const std::wstring& parentPath, const std::wstring& nam
 // nothing is left in it, and its "Veldan" parent when that is empty too. Everything goes
 // through held folders from the install directory down, by handle: a link found on the way is
 // removed itself or left, never followed.
-void RemoveFiles(const std::wstring& dir, const std::vector<std::wstring>& files,
-                 const std::wstring& skipFile, Outcome& outcome, sys::RemovalReport& report) {
+// The install directory, held: reached from its held parent where it is no link; a link or
+// mount point there is taken only when it still leads to the folder the record names by
+// identity (a volume mounted there at install time). Anything else, and a folder that is not
+// the recorded one, is refused (reported): another user who may write the parent could have put
+// a link to any folder in its place.
+win::HeldFolder OpenInstallRoot(const std::wstring& root, const std::string& rootId) {
+  const auto [parentPath, name] = win::SplitFolderAndName(root);
+  const win::HeldFolder parent = win::HeldFolder::Open(parentPath);
+  if (!parent) return {};
+  win::HeldFolder held = parent.IsLink(name) ? win::HeldFolder::Open(root) : parent.Child(name, false);
+  if (!held) return {};
+  const std::string identity = win::FolderIdentity(held.get());
+  if (rootId.empty() ? parent.IsLink(name) : identity != rootId) {
+    win::TraceFailure(L"the install directory is not the recorded one", root,
+                      ERROR_CANT_ACCESS_FILE);
+    SetLastError(ERROR_CANT_ACCESS_FILE);
+    return {};
+  }
+  return held;
+}
+
+void RemoveFiles(const std::wstring& dir, const std::string& rootId,
+                 const std::vector<std::wstring>& files, const std::wstring& skipFile,
+                 Outcome& outcome, sys::RemovalReport& report) {
   const std::vector<std::wstring> folders = InstallFolders(dir);
   {
-    win::HeldTree tree(win::HeldFolder::Open(folders.front()));
+    win::HeldTree tree(OpenInstallRoot(folders.front(), rootId));
     if (!tree.root()) {
       report.Failed(folders.front(), GetLastError());
       return;
@@ -189,6 +196,7 @@ Installation FindInstallation(const std::wstring& ownFolder) {
   }
   if (!found.dir.empty() && SameText(found.dir, found.recordLocation)) {
     for (const std::string& path : kept.paths) found.recordedPaths.push_back(win::Utf8ToWide(path));
+    found.rootId = kept.root;
   }
   return found;
 }
@@ -229,7 +237,7 @@ Outcome RemoveProduct(const Installation& installation, const std::wstring& skip
 
   if (!dir.empty()) {
     step(text::kRemovingFonts);
-    sys::UninstallFonts(FontFiles(files), report);
+    sys::UninstallFonts(sys::FontFileNames(files), report);
   }
 
   step(text::kRemovingShortcuts);
@@ -245,7 +253,7 @@ Outcome RemoveProduct(const Installation& installation, const std::wstring& skip
 
   if (!dir.empty()) {
     step(text::kRemovingFiles);
-    RemoveFiles(dir, files, skipFile, outcome, report);
+    RemoveFiles(dir, installation.rootId, files, skipFile, outcome, report);
   }
 
   // With something left behind the records stay, so that "Programs and Features" can run the

@@ -14,6 +14,7 @@ struct Installation {
   bool protectedRecord = false;  // the record only administrators can change exists
   std::wstring recordLocation;  // the install location it names, with "\"; maybe empty
   std::vector<std::wstring> recordedPaths;  // every path it lists, when dir is its location
+  std::string rootId;  // the identity the record keeps of dir (win::FolderIdentity), or empty
 };
 
 // Where the product is installed, judged from the uninstaller's own folder (ending "\"): that

@@ -8,7 +8,6 @@
 #include <memory>
 
 #include "core/install_record.h"
-#include "system/elevated_copy.h"
 #include "system/file_tree.h"
 #include "system/protected_data.h"
 #include "uninstall/product_removal.h"
@@ -62,7 +61,8 @@ void DeleteAfterExit(const std::wstring& file, const std::vector<std::wstring>& 
 void RemoveProtectedUninstaller(const std::wstring& self) {
   {
     const sys::ProtectedRecord record = sys::ProtectedRecord::Open(false);
-    if (!record) return;
+    // While a record is kept, its uninstaller stays for it.
+    if (!record || !record.Read().location.empty()) return;
     if (lstrcmpiW(self.c_str(), record.uninstaller().c_str()) == 0) {
       DeleteAfterExit(self, {record.folder(), FolderOf(record.folder())});
       return;
@@ -93,18 +93,26 @@ bool HandOverAfterExit(const std::wstring& self, const std::wstring& installDir)
                                                     kShareAll, FILE_OPEN,
                                                     FILE_DIRECTORY_FILE)));
   }
-  const std::unique_ptr<sys::ElevatedCopy> helper =
-      file ? sys::ElevatedCopy::Make(file.get(), NameOf(self)) : nullptr;
+  // The helper is the protected record's copy: only administrators can change it, so what
+  // runs is the product's uninstaller, never whatever stands at this program's name by now.
+  // Held against writers until it has started.
+  const sys::ProtectedRecord record = sys::ProtectedRecord::Open(false);
+  const win::FileHandle helperFile =
+      record ? win::OpenRelative(record.held(),
+                                 core::kRecordUninstaller, GENERIC_READ, FILE_SHARE_READ, FILE_OPEN,
+                                 FILE_NON_DIRECTORY_FILE)
+             : win::FileHandle();
+  const std::wstring helper = record.uninstaller();
   file = Inheritable(std::move(file));
   HANDLE selfProcess = nullptr;
-  if (!helper || !file ||
+  if (!helperFile || !file ||
       !DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(),
                        &selfProcess, SYNCHRONIZE, TRUE, 0)) {
     win::TraceFailure(L"HandOverAfterExit", self, GetLastError());
     return false;
   }
   const win::KernelHandle waitFor(selfProcess);
-  std::wstring line = L"\"" + helper->path() + L"\" " + kHandOverSwitch +
+  std::wstring line = L"\"" + helper + L"\" " + kHandOverSwitch +
                       std::to_wstring(reinterpret_cast<std::uintptr_t>(selfProcess)) + L"," +
                       std::to_wstring(reinterpret_cast<std::uintptr_t>(file.get()));
   for (const win::FileHandle& folder : emptied) {
@@ -113,14 +121,13 @@ bool HandOverAfterExit(const std::wstring& self, const std::wstring& installDir)
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(helper->path().c_str(), line.data(), nullptr, nullptr, TRUE,
-                      CREATE_NO_WINDOW, nullptr, helper->folder().c_str(), &startup, &process)) {
-    win::TraceFailure(L"HandOverAfterExit", helper->path(), GetLastError());
+  if (!CreateProcessW(helper.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                      nullptr, record.folder().c_str(), &startup, &process)) {
+    win::TraceFailure(L"HandOverAfterExit", helper, GetLastError());
     return false;
   }
   const win::KernelHandle thread(process.hThread);
   const win::KernelHandle started(process.hProcess);
-  helper->Keep();  // the helper removes its own folder
   return true;
 }
 
@@ -149,7 +156,8 @@ int FinishHandOver(const std::wstring& argument, const std::wstring& self) {
       Sleep(100);
     }
   }
-  DeleteAfterExit(self, {FolderOf(self), FolderOf(FolderOf(self))});
+  // The helper is the protected copy: it goes too when the record it served has gone.
+  RemoveProtectedUninstaller(self);
   return 0;
 }
 

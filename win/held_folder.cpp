@@ -4,6 +4,7 @@
 #include <sddl.h>
 #include <winternl.h>
 
+#include <cstdio>
 #include <cwctype>
 #include <vector>
 
@@ -404,6 +405,17 @@ bool EnableRedirectionGuard() {
   constexpr int kProcessRedirectionTrustPolicy = 16;
   DWORD enforce = 1;  // PROCESS_MITIGATION_REDIRECTION_TRUST_POLICY: EnforceRedirectionTrust
   return set != nullptr && set(kProcessRedirectionTrustPolicy, &enforce, sizeof enforce);
+}
+
+std::string FolderIdentity(HANDLE object) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!GetFileInformationByHandle(object, &information)) return {};
+  char text[32];
+  std::snprintf(text, sizeof text, "%08lx-%08lx%08lx",
+                static_cast<unsigned long>(information.dwVolumeSerialNumber),
+                static_cast<unsigned long>(information.nFileIndexHigh),
+                static_cast<unsigned long>(information.nFileIndexLow));
+  return text;
 }
 
 bool InheritFromParent(HANDLE object) {

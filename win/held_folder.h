@@ -121,6 +121,11 @@ bool MarkForDeletion(HANDLE file);
 // True when the open file is a reparse point (by its handle).
 bool IsReparsePoint(HANDLE file);
 
+// The open file's or folder's identity: its volume serial number and file ID, in hex, as
+// "vvvvvvvv-iiiiiiiiiiiiiiii"; empty when it cannot be read. A link put in a folder's place
+// leads to another identity.
+std::string FolderIdentity(HANDLE object);
+
 // True when the open object's owner is SYSTEM, the Administrators group, TrustedInstaller or
 // this process's own user (an administrator's elevated run may own what it made, and Wine
 // reports that user as every file's owner).

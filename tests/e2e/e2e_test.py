@@ -126,11 +126,8 @@ class InstallerWindowTest(WindowTestCase):
         self.assertEqual(d.run("xdotool", "getwindowname", app.window).strip(), d.TITLE)
 
     def test_version_tag_grey_when_the_offer_is_not_newer(self):
-        key = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\VERezazi2025"
-        d.wine("reg", "add", key, "/v", "DisplayVersion", "/d", "1.0.0.6", "/f")
-        d.wine("reg", "add", key, "/v", "InstallLocation", "/d", "C:\\Tessaro", "/f")
+        set_installed_record(self, "1.0.0.6", "C:\\Tessaro\\")
         app = self.start(fresh=False)
-        self.addCleanup(d.reg_delete, key)
         self.wait_enabled(app)
         self.assertTrue(d.close_to(app.pixel(377, 114), GREY))
         app.hover(377, 114)
@@ -423,10 +420,13 @@ class SignedManifestTest(WindowTestCase):
             with self.subTest(row):
                 shutil.rmtree(target, ignore_errors=True)
                 d.reg_delete(uninstall)
+                shutil.rmtree(os.path.dirname(protected_record_unix()), ignore_errors=True)
                 if row == "older than the installed version":
-                    # A replayed, validly signed 1.0.0.6 where 1.0.0.7 is installed.
+                    # A replayed, validly signed 1.0.0.6 where 1.0.0.7 is installed; the user
+                    # lowered their own "DisplayVersion", which the installer never reads.
+                    set_installed_record(self, "1.0.0.7", windows_path(target) + "\\")
                     d.wine("reg", "add", uninstall, "/v", "DisplayVersion", "/t", "REG_SZ",
-                           "/d", "1.0.0.7", "/f")
+                           "/d", "1.0.0.1", "/f")
                 self.serve(row, other_key)
                 app = d.Installer(KEYED_EXE)
                 self.addCleanup(app.kill)
@@ -443,7 +443,10 @@ class SignedManifestTest(WindowTestCase):
                     self.assertFalse(os.path.exists(target), "nothing installed")
                     record = d.wine("reg", "query", uninstall)
                     if row == "older than the installed version":
-                        self.assertIn("1.0.0.7", record)
+                        with open(os.path.join(protected_record_unix(),
+                                               "install-record.txt")) as f:
+                            self.assertIn("version=1.0.0.7", f.read())
+                        shutil.rmtree(os.path.dirname(protected_record_unix()))
                     else:
                         self.assertNotIn("DisplayVersion", record)
                 else:
@@ -610,6 +613,34 @@ class LinkTest(WindowTestCase):
         self.assertEqual(tree_bytes(outside), before)
         self.assertTrue(os.path.islink(fonts))
 
+    def test_a_link_named_like_a_listed_font_is_not_copied(self):
+        d.set_runtimes_present()
+        target = d.install_dir_unix()
+        shutil.rmtree(target, ignore_errors=True)
+        self.install_and_close()
+        secret = self.outside({"secret.bin": b"a file only administrators may read"})
+        before = tree_bytes(secret)
+        font = os.path.join(target, "fonts", "TessaroSans.ttf")
+        os.remove(font)
+        os.symlink(os.path.join(secret, "secret.bin"), font)
+        # Windows lists the link as one and refuses to replace it (that file fails: "警告");
+        # Wine lists a file link as a plain file, and the download replaces the link itself.
+        # Either way the fonts step that follows copies nothing through it.
+        app = self.start(fresh=False)
+        self.wait_enabled(app)
+        app.click(240, 195)
+        box = d.find_window("^(警告|安装成功)$", timeout=120)
+        if d.run("xdotool", "getwindowname", box).strip() == "警告":
+            d.answer_box("警告")
+        d.answer_box("安装成功", timeout=60)
+        app.kill()
+        self.assertEqual(tree_bytes(secret), before)
+        local = d.wine("cmd", "/c", "echo", "%LOCALAPPDATA%").strip().splitlines()[-1]
+        fonts = d.captured(["winepath", "-u", local + r"\Microsoft\Windows\Fonts"]).decode().strip()
+        for name in os.listdir(fonts):
+            with open(os.path.join(fonts, name), "rb") as f:
+                self.assertNotIn(b"only administrators", f.read(), name)
+
     def test_removing_a_leftover_staging_folder_never_follows_a_link_in_it(self):
         d.set_runtimes_present()
         target = d.install_dir_unix()
@@ -668,6 +699,8 @@ class ReleaseScriptTest(WindowTestCase):
                  'must start with http:// or https:// and end with "/"'),
                 ("http for users", ["--server", "http://127.0.0.1:47801/", "--website",
                                     "https://example.com"], "use https://, or --test-build"),
+                ("no manifest key for users", ["--server", "https://example.com/", "--website",
+                                               "https://example.com"], "needs --manifest-key"),
                 ("a space", ["--server", "https://example.com/my files/"], "a URL with a space"),
                 ("a query", ["--server", "https://example.com/get?f=/"], "a query or fragment"),
                 ("missing certificate", ["--server", "http://127.0.0.1:47801/", "--cert",
@@ -677,8 +710,9 @@ class ReleaseScriptTest(WindowTestCase):
                                     "--password-file", wrong], "wrong password")]:
             with self.subTest(name):
                 # Without --test-build where the row is about http://.
-                code, _, err = self.release(*args, *(common[:-1] if name == "http for users"
-                                                     else common))
+                code, _, err = self.release(
+                    *args, *(common[:-1] if name == "http for users" else
+                             ["--out", out] if name == "no manifest key for users" else common))
                 self.assertEqual(code, 2, err)
                 self.assertIn(says, err)
                 self.assertFalse(os.path.exists(out), "refused before building")
@@ -830,6 +864,19 @@ def uninstaller_running(where=""):
 def protected_record_unix():
     """The folder only administrators can change, where the install keeps its record."""
     return os.path.join(d.program_files_unix(), "Veldan", "VERezazi2025")
+
+
+def set_installed_record(test, version, location):
+    """An installation of version at location as the installer keeps it: the record only
+    administrators can change, and the user's entry; both removed after the test."""
+    folder = protected_record_unix()
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "install-record.txt"), "w", newline="\r\n") as f:
+        f.write("Tessaro install record 1\nlocation=%s\nversion=%s\n" % (location, version))
+    test.addCleanup(shutil.rmtree, os.path.dirname(folder), True)
+    d.wine("reg", "add", UNINSTALL_KEY, "/v", "DisplayVersion", "/d", version, "/f")
+    d.wine("reg", "add", UNINSTALL_KEY, "/v", "InstallLocation", "/d", location, "/f")
+    test.addCleanup(d.reg_delete, UNINSTALL_KEY)
 
 
 def uninstall_command(record):
@@ -1256,6 +1303,103 @@ class UnattendedTest(WindowTestCase):
         self.assertEqual(code, 0, "\n".join(lines))
         self.assert_logged(lines, "[提示框] 重要提示", "[提示框] 安装成功")
         self.assertEqual(office.wait(15), 0, "the dummy Word was closed")
+
+    def test_nothing_the_user_controls_steers_the_run(self):
+        """What the user's own values and names may not steer: each row leaves the machine
+        outside the install directory byte for byte as it was, and the run says what it did."""
+        make_product()
+        program_data = d.captured(["winepath", "-u", d.wine(
+            "cmd", "/c", "echo", "%ProgramData%").strip().splitlines()[-1]]).decode().strip()
+        # The user's own entry names ProgramData, with a manifest copy of their own there that
+        # lists another program's file: neither is used, nothing there changes.
+        other = os.path.join(program_data, "OtherVendor")
+        os.makedirs(other, exist_ok=True)
+        self.addCleanup(shutil.rmtree, other, True)
+        with open(os.path.join(other, "settings.ini"), "wb") as f:
+            f.write(b"another program's file")
+        with open(os.path.join(program_data, ".tessaro-installed.json.new"), "w") as f:
+            f.write('{"Files":[{"url":"x","path":"OtherVendor/settings.ini"}]}')
+        self.addCleanup(os.remove, os.path.join(program_data, ".tessaro-installed.json.new"))
+        before = tree_bytes(program_data)
+        d.wine("reg", "add", UNINSTALL_KEY, "/v", "InstallLocation", "/d", "C:\\ProgramData\\",
+               "/f")
+        d.wine("reg", "add", UNINSTALL_KEY, "/v", "DisplayVersion", "/d", "1.0.0.6", "/f")
+        code, lines = self.run_installer("/S")
+        self.assertEqual(code, 0, "\n".join(lines))
+        self.assertEqual(tree_bytes(program_data), before)
+        self.assertTrue(os.path.exists(os.path.join(self.target, "x64", "lib", "helper.dll")))
+        with open(os.path.join(protected_record_unix(), "install-record.txt")) as f:
+            self.assertIn("location=" + windows_path(self.target) + "\\", f.read())
+        self.assertEqual(self.uninstall_quietly(), 0)
+        self.assertEqual(tree_bytes(program_data), before)
+        # A shared folder chosen with /D= is refused with the directory's code.
+        code, lines = self.run_installer("/S", r"/D=C:\ProgramData")
+        self.assertEqual(code, 4, "\n".join(lines))
+        self.assertEqual(tree_bytes(program_data), before)
+
+    def test_a_name_made_first_where_protected_data_lives_fails_closed(self):
+        make_product()
+        veldan = os.path.join(d.program_files_unix(), "Veldan")
+        shutil.rmtree(veldan, ignore_errors=True)
+        outside = make_outside(self, {"keep.txt": b"keep"})
+        before = tree_bytes(outside)
+        for made in ("a file", "a link"):
+            with self.subTest(made):
+                if made == "a file":
+                    with open(veldan, "wb") as f:
+                        f.write(b"made by a user")
+                else:
+                    os.symlink(outside, veldan)
+                code, lines = self.run_installer("/S")
+                self.assertEqual(code, 6, "\n".join(lines))
+                self.assert_logged(lines, "[提示框] 安装错误", "[退出代码] 6")
+                self.assertNotIn("UninstallString", d.wine("reg", "query", UNINSTALL_KEY))
+                self.assertEqual(tree_bytes(outside), before)
+                os.remove(veldan)
+        # Once the name is free, the same run installs.
+        code, lines = self.run_installer("/S")
+        self.assertEqual(code, 0, "\n".join(lines))
+        self.assertEqual(self.uninstall_quietly(), 0)
+
+    def test_a_log_path_somebody_else_placed_is_refused(self):
+        outside = make_outside(self, {"victim.txt": b"another file's bytes"})
+        before = tree_bytes(outside)
+        folder = os.path.join(WORK, "logs")
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+        linked = os.path.join(folder, "linked.log")
+        os.symlink(os.path.join(outside, "victim.txt"), linked)
+        hard = os.path.join(folder, "hard.log")
+        os.link(os.path.join(outside, "victim.txt"), hard)
+        for path, reason in ((linked, "链接"), (hard, "硬链接"),
+                             (os.path.join(folder, "missing", "x.log"), "不存在")):
+            with self.subTest(reason):
+                code = self.run_logged_to(path)
+                self.assertEqual(code, 87)
+                self.assertEqual(tree_bytes(outside), before)
+        # A missing log is made new (this run ends at once: a switch it does not know).
+        self.assertEqual(self.run_logged_to(os.path.join(folder, "new.log"), "/S", "/bogus"), 87)
+        with open(os.path.join(folder, "new.log"), encoding="utf-8-sig") as f:
+            self.assertIn("/bogus", f.read())
+
+    def run_logged_to(self, log, *switches):
+        """The installer with /LOG=log (a Unix path) and switches (no server, "/S" unless
+        given); returns its exit code."""
+        batch = os.path.join(WORK, "deploy-log.cmd")
+        with open(batch, "w", encoding="ascii", newline="\r\n") as f:
+            f.write('@echo off\nstart "" /wait "%s" %s "/LOG=%s"\necho EXITCODE=%%errorlevel%%\n' % (
+                windows_path(EXE), " ".join(switches or ("/S",)), windows_path(log)))
+        d.ensure_wineserver()
+        output = subprocess.run(["wine", "cmd", "/c", windows_path(batch)], capture_output=True,
+                                timeout=120).stdout.decode("ascii", "replace")
+        return int(re.search(r"EXITCODE=(-?\d+)", output).group(1))
+
+    def uninstall_quietly(self):
+        record = d.wine("reg", "query", UNINSTALL_KEY)
+        run = subprocess.run(["wine", uninstall_command(record), "/S"], capture_output=True,
+                             timeout=120)
+        time.sleep(4)
+        return run.returncode
 
     def test_a_runtime_asking_for_a_restart_gives_3010(self):
         d.set_runtimes_missing()

@@ -30,10 +30,14 @@ TEST(InstallRecord, TheInstalledVersionReadsBackAndCannotAddLines) {
     const InstallRecord read =
         ParseInstallRecord(FormatInstallRecord(MergeInstallRecord({}, "C:\\A\\", {"a.dll"}, c.version)));
     EXPECT_EQ(read.version, c.expected);
+    EXPECT_EQ(read.root, "");
     EXPECT_EQ(read.paths, (Paths{"a.dll"}));
     EXPECT_TRUE(read.refused.empty());
   }
   EXPECT_EQ(ParseInstallRecord("Tessaro install record 1\nlocation=C:\\A\\\n").version, "");
+  InstallRecord rooted = MergeInstallRecord({}, "C:\\A\\", {});
+  rooted.root = "1a2b3c4d-0001000000000a1f";
+  EXPECT_EQ(ParseInstallRecord(FormatInstallRecord(rooted)).root, rooted.root);
 }
 
 TEST(InstallRecord, LaterReleaseKeepsWhatAnEarlierOneListedForTheSameLocation) {

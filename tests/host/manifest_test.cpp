@@ -268,7 +268,15 @@ TEST(FileListTest, AnEntryCarriesItsSize) {
   ASSERT_EQ(files.size(), 3u);
   EXPECT_EQ(files[0].size, 12345u);
   EXPECT_EQ(files[1].size, 77u);
-  EXPECT_EQ(files[2].size, 0u) << "none given: no limit";
+  EXPECT_EQ(files[2].size, 0u) << "none given";
+  EXPECT_TRUE(files[0].sized);
+  EXPECT_TRUE(files[1].sized);
+  EXPECT_FALSE(files[2].sized) << "none given: the limit of unsized entries applies";
+  const auto empty = ParseFileList(R"({"Files": [{"url": "u", "path": "e", "size": 0},)"
+                                   R"( {"url": "u", "path": "f", "size": "x"}]})", "1");
+  ASSERT_EQ(empty.size(), 2u);
+  EXPECT_TRUE(empty[0].sized) << "an empty file's size";
+  EXPECT_FALSE(empty[1].sized) << "no byte count";
 }
 
 }  // namespace

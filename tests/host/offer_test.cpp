@@ -49,19 +49,20 @@ TEST(ReadOfferTest, DefaultsStandInForAMissingNameAndDescription) {
   EXPECT_TRUE(ReadOffer("").files.empty());
 }
 
-TEST(ReadOfferTest, ASignedManifestInstallsOnlyItsHashedEntries) {
-  const Offer offer = ReadOffer(R"({"Files":[{"url":"u","path":"a","hash":"11"},
-    {"url":"u","path":"b"},{"url":"u","path":"c","hash":"33"}]})");
+TEST(ReadOfferTest, ASignedManifestInstallsOnlyItsHashedAndSizedEntries) {
+  const Offer offer = ReadOffer(R"({"Files":[{"url":"u","path":"a","hash":"11","size":1},
+    {"url":"u","path":"b","size":2},{"url":"u","path":"c","hash":"33","size":"3"},
+    {"url":"u","path":"d","hash":"44"},{"url":"u","path":"e","hash":"55","size":0}]})");
   std::vector<std::string> unsigned_, signed_;
   for (const FileEntry& e : offer.FilesToInstall(false)) unsigned_.push_back(e.path);
   for (const FileEntry& e : offer.FilesToInstall(true)) signed_.push_back(e.path);
-  EXPECT_EQ(unsigned_, (std::vector<std::string>{"a", "b", "c"}));
-  EXPECT_EQ(signed_, (std::vector<std::string>{"a", "c"}));
+  EXPECT_EQ(unsigned_, (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+  EXPECT_EQ(signed_, (std::vector<std::string>{"a", "c", "e"})) << "an empty file's 0 is a size";
 }
 
 TEST(ReadOfferTest, AnEmptyHashIsNoHashForASignedManifest) {
-  const Offer offer = ReadOffer(R"({"Files":[{"url":"u","path":"a","hash":"AB"},
-    {"url":"u","path":"b"},{"url":"u","path":"c","hash":""}]})");
+  const Offer offer = ReadOffer(R"({"Files":[{"url":"u","path":"a","hash":"AB","size":9},
+    {"url":"u","path":"b","size":9},{"url":"u","path":"c","hash":"","size":9}]})");
   EXPECT_EQ(offer.FilesToInstall(false).size(), 3u);
   const auto signed_list = offer.FilesToInstall(true);
   ASSERT_EQ(signed_list.size(), 1u);

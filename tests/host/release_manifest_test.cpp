@@ -201,6 +201,7 @@ TEST(CheckManifestTest, WhatTheInstallerWouldGetWrongIsAnError) {
     SCOPED_TRACE(r.name);
     MakeOptions options = Options();
     options.vsto = r.vsto;
+    options.vstoHash = r.vsto.empty() ? "" : kHash;  // pinned, as a keyed build needs
     options.expires = r.expires;
     std::vector<ReleaseFile> files;
     for (const std::string& name : complete) {
@@ -230,6 +231,20 @@ TEST(CheckManifestTest, WhatTheInstallerWouldGetWrongIsAnError) {
       EXPECT_TRUE(says(report.warnings, r.warning));
     }
   }
+  // A keyed build downloads the VSTO runtime only as pinned bytes: "VSTO" alone is an error.
+  MakeOptions unpinned = Options();
+  unpinned.vsto = "[host]r.exe";
+  unpinned.expires = "2030-01-01";
+  std::vector<ReleaseFile> files;
+  for (const std::string& name : complete) files.push_back({name, kHash});
+  CheckOptions keyed;
+  keyed.today = core::Date{2026, 12, 13};
+  keyed.signedRelease = true;
+  const Report report = CheckManifest(MakeManifest(unpinned, files).text, keyed);
+  ASSERT_EQ(report.errors.size(), 1u);
+  EXPECT_NE(report.errors[0].find("\"VSTO\" without \"VSTOHash\""), std::string::npos);
+  keyed.signedRelease = false;
+  EXPECT_TRUE(CheckManifest(MakeManifest(unpinned, files).text, keyed).errors.empty());
 }
 
 TEST(MakeManifestTest, RefusesAVersionTheInstallerCannotCompare) {

@@ -255,8 +255,10 @@ class SigningTest(unittest.TestCase):
         self.dir = tempfile.mkdtemp()
         folder = os.path.join(self.dir, "release")
         release_folder(folder)
+        # A keyed build downloads the VSTO runtime only as the pinned bytes.
+        self.runtime = self.write("vstor_redist.exe", b"the VSTO runtime's bytes")
         code, out, err = tool("make", folder, "--version", "2.4.1", "--expires", "30", "--vsto",
-                              "[host][vision]/vstor_redist.exe")
+                              "[host][vision]/vstor_redist.exe", "--vsto-file", self.runtime)
         self.assertEqual(code, 0, err)
         self.manifest = os.path.join(self.dir, "install.json")
         with open(self.manifest, "w", encoding="utf-8") as f:
@@ -294,7 +296,8 @@ class SigningTest(unittest.TestCase):
         release = os.path.join(self.dir, "release")
         first = os.path.join(self.dir, "upload-1")
         code, out, err = tool("publish", release, "--version", "2.4.1", "--key", self.private,
-                              "--vsto", "[host][vision]/vstor_redist.exe", "--out", first)
+                              "--vsto", "[host][vision]/vstor_redist.exe", "--vsto-file",
+                              self.runtime, "--out", first)
         self.assertEqual(code, 0, out + err)
         self.assertIn("upload 2.4.1/ first, then install.json and install.json.sig together", out)
         self.assertEqual(sorted(os.listdir(first)), ["2.4.1", "install.json", "install.json.sig"])
@@ -311,8 +314,8 @@ class SigningTest(unittest.TestCase):
         os.remove(os.path.join(release, "x64", "lib", "a.dll"))
         second = os.path.join(self.dir, "upload-2")
         code, out, err = tool("publish", release, "--version", "2.4.2", "--key", self.private,
-                              "--vsto", "[host][vision]/vstor_redist.exe", "--out", second,
-                              "--previous", manifest)
+                              "--vsto", "[host][vision]/vstor_redist.exe", "--vsto-file",
+                              self.runtime, "--out", second, "--previous", manifest)
         self.assertEqual(code, 0, out + err)
         self.assertIn("dropped since 2.4.1: x64\\lib\\a.dll", out)
         for args, says in [

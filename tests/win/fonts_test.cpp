@@ -69,10 +69,17 @@ TEST_F(FontsTest, CopiesLoadsAndRegistersTrueTypeFilesOnly) {
   testing_support::WriteFileBytes(install_ + L"fonts\\A.B.ttf", bytes);
   testing_support::WriteFileBytes(install_ + L"fonts\\Other.otf", "not installed");
   testing_support::WriteFileBytes(install_ + L"fonts\\Collection.ttc", "not installed");
+  // A TrueType file the list does not name is somebody else's: not installed.
+  testing_support::WriteFileBytes(install_ + L"fonts\\Extra.ttf", bytes);
+  const std::vector<std::wstring> names = FontFileNames(
+      {L"fonts\\DejaVuSansMono.ttf", L"FONTS\\A.B.TTF", L"fonts\\Other.otf", L"fonts\\Collection.ttc",
+       L"fonts\\sub\\Deeper.ttf", L"x64\\Side.ttf"});
+  ASSERT_EQ(names, (std::vector<std::wstring>{L"DejaVuSansMono.ttf", L"A.B.TTF"}));
 
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run == 0 ? "first run" : "second run");
-    EXPECT_TRUE(InstallFonts(install_));
+    EXPECT_TRUE(InstallFonts(install_, {L"DejaVuSansMono.ttf", L"A.B.ttf"}));
+    EXPECT_EQ(FontValue(L"Extra (TrueType)"), L"<missing>");
     EXPECT_EQ(FontValue(L"DejaVuSansMono (TrueType)"), UserFontsDir() + L"DejaVuSansMono.ttf");
     EXPECT_EQ(FontValue(L"A.B (TrueType)"), UserFontsDir() + L"A.B.ttf");
     EXPECT_EQ(FontValue(L"Other (TrueType)"), L"<missing>");
@@ -100,12 +107,12 @@ TEST_F(FontsTest, CopiesLoadsAndRegistersTrueTypeFilesOnly) {
 
 TEST_F(FontsTest, NoTrueTypeFileOrNoFolderWritesNothing) {
   testing_support::WriteFileBytes(install_ + L"fonts\\Extra.otf", "x");
-  EXPECT_TRUE(InstallFonts(install_)) << "nothing to install is no failure";
+  EXPECT_TRUE(InstallFonts(install_, {})) << "nothing to install is no failure";
   EXPECT_EQ(FontValue(L"Extra (TrueType)"), L"<missing>");
   EXPECT_TRUE(FileExists(UserFontsDir())) << "the destination folder is still prepared";
 
   const std::wstring empty = testing_support::MakeTempDir(L"fonts-none") + L"\\";
-  EXPECT_TRUE(InstallFonts(empty));  // no "fonts" folder: returns at once
+  EXPECT_TRUE(InstallFonts(empty, {L"Extra.ttf"}));  // no "fonts" folder: returns at once
   EXPECT_EQ(FontValue(L"Extra (TrueType)"), L"<missing>");
 }
 

@@ -76,7 +76,7 @@ TEST_F(EngineTest, FullRunLeavesAWorkingInstallation) {
                                 L"TessaroSans (TrueType)"));
   EXPECT_TRUE(FileExists(Folder(CSIDL_DESKTOP) + L"\\Tessaro说明书.lnk"));
   EXPECT_TRUE(FileExists(Folder(CSIDL_STARTMENU) + L"\\Tessaro说明书.lnk"));
-  EXPECT_NE(ReadFileBytes(InstallPath("tools/post.exe.log")), "") << "the manifest command ran";
+  EXPECT_NE(ReadFileBytes(dir_ + L"post.exe.log"), "") << "the manifest command ran, from its copy";
 
   EXPECT_FALSE(state_.Installing());
   // "进入Office" in place of the install controls, and the bar at 100 (hidden there).
@@ -127,13 +127,34 @@ TEST_F(EngineTest, CommandRunsOnlyWhenTrusted) {
     run.files = testing_support::EntriesFor(r, "tools\\post.exe", bytes);
     CreateDirectoryW((dir_ + L"tools").c_str(), nullptr);
     testing_support::WriteFileBytes(InstallPath("tools/post.exe"), bytes);
-    DeleteFileW(InstallPath("tools/post.exe.log").c_str());
+    // It runs from its copy in an administrators-only folder: its log comes to dir_.
+    DeleteFileW((dir_ + L"post.exe.log").c_str());
     RunIntegration(state_, run);
-    EXPECT_EQ(FileExists(InstallPath("tools/post.exe.log")), r.runs) << r.name;
+    EXPECT_EQ(FileExists(dir_ + L"post.exe.log"), r.runs) << r.name;
+    EXPECT_FALSE(FileExists(InstallPath("tools/post.exe.log"))) << "never from its own place";
     EXPECT_EQ(screen_.status(), "安装完成！") << r.name;
   }
   EXPECT_EQ(Captions(),
             std::vector<std::string>(std::size(testing_support::kPlantedPrograms), "安装成功"));
+}
+
+// In a keyed build only the signed manifest's hash vouches for the command: a validly signed
+// program it does not list is not run.
+TEST_F(EngineTest, AKeyedBuildRunsOnlyACommandListedWithItsHash) {
+  ASSERT_TRUE(testing_support::TrustTestCa());
+  const std::string bytes = testing_support::DummyProgramBytes(testing_support::DummyProgram::Signed);
+  for (const bool listed : {false, true}) {
+    RunValues run;
+    run.appName = "Tessaro";
+    run.command = "post.exe";
+    run.installDir = dir_;
+    run.keyed = true;
+    if (listed) run.files = {{"http://127.0.0.1/unused", "post.exe", testing_support::Sha256Hex(bytes)}};
+    testing_support::WriteFileBytes(InstallPath("post.exe"), bytes);
+    DeleteFileW((dir_ + L"post.exe.log").c_str());
+    RunIntegration(state_, run);
+    EXPECT_EQ(FileExists(dir_ + L"post.exe.log"), listed) << (listed ? "listed" : "unlisted");
+  }
 }
 
 }  // namespace

@@ -144,7 +144,10 @@ TEST_F(HostileServerTest, TheManifestAndItsSignatureAreFetchedAsAPair) {
 // (other bytes on the server) aborts the run and the earlier installation stays as it was.
 TEST_F(HostileServerTest, AKeyedUpdateLandsWholeOrNotAtAll) {
   const std::vector<ServedFile> a = {{"a.dll", "a of A"}, {"b.dll", "b of A"}, {"c.dll", "c of A"}};
-  const std::vector<ServedFile> b = {{"a.dll", "a of B"}, {"b.dll", "b of B"}, {"c.dll", "c of B"}};
+  // A signed manifest says every size (an entry without one is not installed).
+  const std::vector<ServedFile> b = {{"a.dll", "a of B", ServedFile::Right, 6},
+                                     {"b.dll", "b of B", ServedFile::Right, 6},
+                                     {"c.dll", "c of B", ServedFile::Right, 6}};
   ServeProduct(a);
   RunWorker();
   ASSERT_EQ(Captions(), std::vector<std::string>{"安装成功"});
@@ -179,6 +182,22 @@ TEST_F(HostileServerTest, AFilePastItsListedSizeFails) {
   EXPECT_FALSE(testing_support::FileExists(InstallPath("grown.bin")));
   const auto history = screen_.statuses();
   EXPECT_NE(std::find(history.begin(), history.end(), "下载失败: grown.bin"), history.end());
+}
+
+// Sizes that the disk cannot hold end the run before anything is downloaded, with the box that
+// says how much is needed, instead of a half-filled disk.
+TEST_F(HostileServerTest, TooLittleDiskSpaceIsToldBeforeAnyDownload) {
+  ServeProduct({{"small.bin", "s"}, {"huge.bin", "h", ServedFile::Right, 1ull << 50}});
+  RunWorker();
+  ASSERT_EQ(Captions(), std::vector<std::string>{"磁盘空间不足"});
+  EXPECT_EQ(boxes_->boxes()[0].text.rfind("安装需要约 1073741840 MB", 0), 0u)
+      << boxes_->boxes()[0].text;
+  EXPECT_EQ(state_.runEnd.load(), core::RunEnd::DirectoryUnusable);
+  for (const auto& request : FileServer::Log()) {
+    EXPECT_EQ(request.path.rfind("/files/", 0), std::string::npos) << request.path;
+  }
+  EXPECT_FALSE(testing_support::FileExists(InstallPath("small.bin")));
+  EXPECT_FALSE(testing_support::FileExists(dir_ + L".tessaro-staging")) << "no staging left";
 }
 
 // One large file moves the bar within its share by bytes received; the file boundaries keep

@@ -189,6 +189,32 @@ TEST_F(HttpTest, ProgressByBytesReceived) {
   EXPECT_EQ(declared, body.size());
 }
 
+// A body that keeps dripping is no transfer for ever: past the floor's time, an average under its
+// rate fails the attempt (each of three), while the same body above the floor arrives whole.
+// The floor is lowered here to seconds; in a run it looks after the first minute.
+TEST_F(HttpTest, ABodyUnderTheAverageRateFloorFails) {
+  FileServer::Put("drip.bin", Payload(12 * 1024));
+  FileServer::SetRule("drip.bin", R"({"rate":2048})");  // a 4 KiB piece every two seconds
+  struct Row {
+    const char* name;
+    std::uint64_t floor;
+    bool arrives;
+    std::size_t requests;
+  } rows[] = {{"UnderTheFloor", 8192, false, 3}, {"AboveTheFloor", 1024, true, 1}};
+  for (const Row& r : rows) {
+    const std::size_t before = RequestsFor("/drip.bin");
+    const std::wstring target = dir_ + L"\\drip.bin";
+    TransferOptions options;
+    options.minAverageRate = r.floor;
+    options.minAverageAfterMs = 1000;
+    EXPECT_EQ(HttpDownloadToFile(FileServer::BaseUrl() + "drip.bin", target, nullptr, options),
+              r.arrives)
+        << r.name;
+    EXPECT_EQ(RequestsFor("/drip.bin") - before, r.requests) << r.name;
+    EXPECT_EQ(testing_support::FileExists(target), r.arrives) << r.name;
+  }
+}
+
 // A cancelled transfer (another download of the run failed past the thresholds, or the window
 // closed) breaks off at its next piece, makes no further attempt and leaves no file.
 TEST_F(HttpTest, ACancelledDownloadBreaksOffWithoutAnotherAttempt) {

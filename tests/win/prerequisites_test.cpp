@@ -302,8 +302,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The "VSTO" URL has no hash in the file list: the downloaded installer runs only when it is
-// signed by a trusted publisher, or, in a keyed build, when it is the pinned bytes ("VSTOHash")
-// or else signed by Microsoft, and only when it came over https.
+// signed by a trusted publisher, or, in a keyed build, only when it is the pinned bytes
+// ("VSTOHash": without one it is not even fetched), and only when it came over https.
 TEST_F(EngineTest, VstoInstallerIsDownloadedFromTheManifestUrlWhenAbsent) {
   ASSERT_TRUE(testing_support::TrustTestCa());
   const std::string unsignedHash =
@@ -320,8 +320,8 @@ TEST_F(EngineTest, VstoInstallerIsDownloadedFromTheManifestUrlWhenAbsent) {
       {"Unsigned", DummyProgram::Unsigned, {}, false, NotRun},
       {"SignedThenAltered", DummyProgram::SignedAltered, {}, false, NotRun},
       {"PinnedUnsigned", DummyProgram::Unsigned, {unsignedHash, false}, false, Ran},
-      // The test CA's publisher is trusted here, but it is not Microsoft.
-      {"KeyedSignedByAnotherPublisher", DummyProgram::Signed, {"", true}, true, NotRun},
+      // A trusted signature is not enough for a keyed build.
+      {"KeyedWithoutVstoHash", DummyProgram::Signed, {"", true}, true, NotFetched},
       {"KeyedPinned", DummyProgram::Unsigned, {unsignedHash, true}, true, Ran},
       {"KeyedPinnedOtherBytes", DummyProgram::Signed, {unsignedHash, true}, true, NotRun},
       {"KeyedOverHttp", DummyProgram::Unsigned, {unsignedHash, true}, false, NotFetched},

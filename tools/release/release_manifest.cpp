@@ -177,7 +177,7 @@ MadeManifest MakeManifest(const MakeOptions& options, std::vector<ReleaseFile> f
     if (!list.empty()) list += ",\n";
     list += "  {\"url\": " + Quoted(options.urlTemplate + file.path) +
             ", \"path\": " + Quoted(windowsPath) + ", \"hash\": " + Quoted(file.hash) +
-            (file.size != 0 ? ", \"size\": " + std::to_string(file.size) : std::string()) + "}";
+            ", \"size\": " + std::to_string(file.size) + "}";
   }
   made.text = "{\n\"AppName\": " + Quoted(options.name) +
               ",\n\"AppDes\": " + Quoted(options.description) +
@@ -271,6 +271,14 @@ Report CheckManifest(std::string_view text, const CheckOptions& options) {
       report.errors.push_back(name + " has no hash: a build with a manifest key skips it");
       continue;
     }
+    if (!entry.sized && options.signedRelease) {
+      report.errors.push_back(name + " has no \"size\": a build with a manifest key skips it");
+      continue;
+    }
+    if (!entry.sized) {
+      report.warnings.push_back(name + " has no \"size\": its download is stopped at " +
+                                std::to_string(core::kUnsizedFileLimit >> 20) + " MiB");
+    }
     if (entry.hash.empty()) {
       report.warnings.push_back(name + " has no hash: never verified, downloaded on every run");
     } else if (!IsHexDigest(entry.hash)) {
@@ -299,6 +307,12 @@ Report CheckManifest(std::string_view text, const CheckOptions& options) {
     report.errors.push_back(
         "no VSTO runtime: neither \"VSTO\" (make --vsto URL) nor a listed vstor_redist.exe; "
         "where the runtime is missing every install ends \"安装完成（有警告）\"");
+  }
+  if (options.signedRelease && !offer.vstoUrl.empty() && offer.vstoHash.empty() &&
+      !seen.count("vstor_redist.exe")) {
+    report.errors.push_back(
+        "\"VSTO\" without \"VSTOHash\": a build with a manifest key downloads the VSTO runtime "
+        "only as the pinned bytes (make --vsto-file FILE)");
   }
   if (report.entries.empty()) {
     report.errors.push_back(

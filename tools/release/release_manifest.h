@@ -15,7 +15,7 @@ namespace release {
 struct ReleaseFile {
   std::string path;        // relative, "/" separators
   std::string hash;        // SHA-256, lower-case hex
-  std::uint64_t size = 0;  // bytes, written as "size" when known (not 0)
+  std::uint64_t size = 0;  // bytes, written as "size" (an empty file's 0 too)
 };
 
 struct MakeOptions {
