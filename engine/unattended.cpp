@@ -11,6 +11,7 @@
 #include "system/install_dir.h"
 #include "system/office_processes.h"
 #include "win/text_encoding.h"
+#include "win/trace.h"
 
 namespace engine {
 
@@ -36,6 +37,13 @@ int RunUnattended(EngineState& state, const core::Switches& switches) {
   }
 
   if (!sys::CheckInstallDir(win::Utf8ToWide(state.InstallDir()))) {
+    if (sys::RunsAsSystem()) {
+      // SYSTEM's own profile (the default there) lies below %WINDIR%, which no user's Office
+      // reads and the check refuses: nothing is ever installed into it.
+      win::TraceProblem(L"run as SYSTEM: the folder must be one the Users group may write, never "
+                        L"SYSTEM's own profile; give /D=",
+                        win::Utf8ToWide(state.InstallDir()));
+    }
     ShowMessageBox(state, core::text::kInstallDirUnfit, core::text::kDirUnfitCaption, MB_ICONERROR);
     return core::kExitDirUnusable;
   }

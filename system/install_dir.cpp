@@ -52,6 +52,53 @@ std::wstring KnownFolder(REFKNOWNFOLDERID id) {
 
 }  // namespace
 
+bool UsersGroupMayAddTo(PSECURITY_DESCRIPTOR descriptor) {
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  PACL dacl = nullptr;
+  if (!GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted)) return false;
+  if (!present || dacl == nullptr) return true;  // no DACL: everybody may do everything
+  const auto everybodys = [](PSID sid) {
+    return IsWellKnownSid(sid, WinWorldSid) || IsWellKnownSid(sid, WinAuthenticatedUserSid) ||
+           IsWellKnownSid(sid, WinBuiltinUsersSid) || IsWellKnownSid(sid, WinInteractiveSid);
+  };
+  GENERIC_MAPPING mapping{FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE,
+                          FILE_ALL_ACCESS};
+  const DWORD wanted = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY;
+  DWORD granted = 0;
+  for (DWORD i = 0; i < dacl->AceCount && (granted & wanted) != wanted; ++i) {
+    ACE_HEADER* header = nullptr;
+    if (!GetAce(dacl, i, reinterpret_cast<void**>(&header))) return false;
+    if ((header->AceFlags & INHERIT_ONLY_ACE) != 0) continue;  // for what is made in it
+    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE && header->AceType != ACCESS_DENIED_ACE_TYPE) {
+      continue;
+    }
+    // Both kinds have the same layout: header, mask, SID.
+    const auto* ace = reinterpret_cast<ACCESS_ALLOWED_ACE*>(header);
+    if (!everybodys(const_cast<DWORD*>(&ace->SidStart))) continue;
+    DWORD mask = ace->Mask;
+    MapGenericMask(&mask, &mapping);
+    if (header->AceType == ACCESS_DENIED_ACE_TYPE) {
+      if ((mask & wanted & ~granted) != 0) return false;
+    } else {
+      granted |= mask & wanted;
+    }
+  }
+  return (granted & wanted) == wanted;
+}
+
+bool RunsAsSystem() {
+  win::KernelHandle token;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put())) {
+    token.release();
+    return false;
+  }
+  BYTE buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE] = {};
+  DWORD size = 0;
+  return GetTokenInformation(token.get(), TokenUser, buffer, sizeof buffer, &size) &&
+         IsWellKnownSid(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, WinLocalSystemSid);
+}
+
 bool IsSharedInstallPlace(const std::wstring& path) {
   wchar_t temp[MAX_PATH + 1] = {};
   const DWORD tempLength = GetTempPathW(MAX_PATH + 1, temp);
@@ -101,7 +148,12 @@ bool CheckInstallDir(const std::wstring& path) {
     descriptor.release();
     return false;
   }
-  if (!OrdinaryUserMayAddTo(descriptor.get())) return false;
+  // As SYSTEM, restricting the process token would still be SYSTEM, which may write anywhere:
+  // the folder is judged for the groups every signed-in user has.
+  if (!(RunsAsSystem() ? UsersGroupMayAddTo(descriptor.get())
+                       : OrdinaryUserMayAddTo(descriptor.get()))) {
+    return false;
+  }
   const int result = SHCreateDirectoryExW(nullptr, path.c_str(), nullptr);
   // "Already exists" is also the answer for a file of that name, which no file can go into.
   return (result == ERROR_SUCCESS || result == ERROR_FILE_EXISTS ||

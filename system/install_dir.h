@@ -19,7 +19,17 @@ bool OrdinaryUserMayAddTo(PSECURITY_DESCRIPTOR descriptor);
 // below one of them.
 bool IsSharedInstallPlace(const std::wstring& path);
 
-// True when a non-elevated user may add files and subdirectories there and it is no shared
+// True when the groups every signed-in user has (Everyone, Authenticated Users, Users,
+// INTERACTIVE) may add files and subdirectories by the descriptor's DACL, entries read in order
+// (a denial before a grant holds). How a folder is judged where no user's token is at hand: a
+// run as SYSTEM, whose own rights reach everywhere.
+bool UsersGroupMayAddTo(PSECURITY_DESCRIPTOR descriptor);
+
+// True when this process runs as SYSTEM (a deployment tool's service).
+bool RunsAsSystem();
+
+// True when a non-elevated user may add files and subdirectories there (run as SYSTEM: the
+// Users group, UsersGroupMayAddTo) and it is no shared
 // place (IsSharedInstallPlace); the directory then exists (created with its missing parents).
 // Never shows a message.
 bool CheckInstallDir(const std::wstring& path);

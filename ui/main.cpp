@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <shlobj.h>
+
 #include <string>
 
 #include "core/switches.h"
@@ -9,7 +11,7 @@
 #include "engine/message_box.h"
 #include "engine/run_log.h"
 #include "engine/unattended.h"
-#include "system/protected_data.h"
+#include "system/file_tree.h"
 #include "ui/window.h"
 #include "win/handles.h"
 #include "win/held_folder.h"
@@ -19,17 +21,17 @@
 namespace {
 
 // One installer at a time on the machine: a second would install into the same folders and
-// registry keys at once. The lock is a file opened without sharing in %ProgramFiles%\Veldan,
-// where only administrators can make names, so nobody else can take it first (any user could
-// make a "Global\\" mutex of the name before). Held until the process ends, when it goes.
-// False when another installer holds it; when the folder cannot be had, the run goes on and
-// fails closed where it needs that folder.
+// registry keys at once. The lock is a file in %ProgramFiles%, where only administrators can
+// make names, opened without sharing and deleted when the process ends, so nobody else can
+// take it first (any user could make a "Global\\" mutex of the name before) and nothing of it
+// stays. Held until the process ends. False when another installer holds it; when it cannot be
+// had otherwise, the run goes on and fails closed where it needs the protected folder.
 bool FirstInstaller() {
-  static sys::VeldanData veldan;
+  static win::HeldFolder programFiles;
   static win::FileHandle lock;
-  veldan = sys::HoldVeldanData(true);
-  if (!veldan) return true;
-  lock = win::OpenRelative(veldan.veldan.get(), L"installer.lock",
+  programFiles = win::HeldFolder::Open(sys::ShellFolder(CSIDL_PROGRAM_FILES));
+  if (!programFiles) return true;
+  lock = win::OpenRelative(programFiles.get(), L"Veldan-TessaroInstaller.lock",
                            GENERIC_READ | GENERIC_WRITE | DELETE, 0, FILE_OPEN_IF,
                            FILE_NON_DIRECTORY_FILE | FILE_DELETE_ON_CLOSE);
   return lock || GetLastError() != ERROR_SHARING_VIOLATION;

@@ -932,7 +932,8 @@ class UninstallTest(WindowTestCase):
             while parent.count("\\") > 1:  # never Software itself
                 listed = [line for line in d.wine("reg", "query", parent).splitlines()
                           if line.strip()]
-                if len(listed) != 1 or not listed[0].startswith("HKEY_"):
+                # An empty key lists nothing, or only its own name (Wine 8: nothing).
+                if listed and (len(listed) != 1 or not listed[0].startswith("HKEY_")):
                     break  # missing, or holding something else
                 d.reg_delete(parent)
                 parent = parent.rsplit("\\", 1)[0]

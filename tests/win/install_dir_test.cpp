@@ -55,18 +55,25 @@ TEST(InstallDirTest, RelativePathFailsWithoutTouchingTheDisk) {
 // Wine keeps no DACL set on a file (it reports a default one that lets the user in), so the
 // decision is shown on descriptors built here, through the real restricted token and
 // AccessCheck: a place only Administrators may write to is unfit for the user Office runs as.
+// The process's user restricted as an ordinary user (fit), and, as a run as SYSTEM judges, the
+// groups every signed-in user has (usersFit), entries in order.
 TEST(InstallDirTest, OrdinaryUserRightsDecide) {
   struct Row {
     const char* name;
     const wchar_t* sddl;
     bool fit;
+    bool usersFit;
   } rows[] = {
-      {"AdministratorsAndSystemOnly", L"O:BAG:BAD:P(A;OICI;GA;;;BA)(A;OICI;GA;;;SY)", false},
-      {"UsersMayOnlyRead", L"O:BAG:BAD:P(A;;GA;;;BA)(A;;GR;;;BU)(A;;GR;;;WD)", false},
-      {"UsersMayAdd", L"O:BAG:BAD:P(A;;GA;;;BA)(A;;0x6;;;BU)", true},
-      {"EveryoneFull", L"O:BAG:BAD:(A;;GA;;;WD)", true},
-      {"AdminsDeniedEveryoneAllowed", L"O:BAG:BAD:(D;;GA;;;BA)(A;;GA;;;WD)", true},
-      {"FileAddOnly", L"O:BAG:BAD:(A;;0x2;;;WD)", false},
+      {"AdministratorsAndSystemOnly", L"O:BAG:BAD:P(A;OICI;GA;;;BA)(A;OICI;GA;;;SY)", false, false},
+      {"UsersMayOnlyRead", L"O:BAG:BAD:P(A;;GA;;;BA)(A;;GR;;;BU)(A;;GR;;;WD)", false, false},
+      {"UsersMayAdd", L"O:BAG:BAD:P(A;;GA;;;BA)(A;;0x6;;;BU)", true, true},
+      {"EveryoneFull", L"O:BAG:BAD:(A;;GA;;;WD)", true, true},
+      {"AdminsDeniedEveryoneAllowed", L"O:BAG:BAD:(D;;GA;;;BA)(A;;GA;;;WD)", true, true},
+      {"FileAddOnly", L"O:BAG:BAD:(A;;0x2;;;WD)", false, false},
+      {"AddSplitOverTwoGroups", L"O:BAG:BAD:(A;;0x2;;;AU)(A;;0x4;;;IU)", true, true},
+      {"UsersDeniedBeforeEveryone", L"O:BAG:BAD:(D;;0x4;;;BU)(A;;GA;;;WD)", false, false},
+      {"OnlyForWhatIsMadeInIt", L"O:BAG:BAD:(A;OICIIO;GA;;;BU)", false, false},
+      {"NoDacl", L"O:BAG:BA", true, true},
   };
   for (const Row& r : rows) {
     PSECURITY_DESCRIPTOR sd = nullptr;
@@ -74,8 +81,10 @@ TEST(InstallDirTest, OrdinaryUserRightsDecide) {
         ConvertStringSecurityDescriptorToSecurityDescriptorW(r.sddl, SDDL_REVISION_1, &sd, nullptr))
         << r.name;
     EXPECT_EQ(OrdinaryUserMayAddTo(sd), r.fit) << r.name;
+    EXPECT_EQ(UsersGroupMayAddTo(sd), r.usersFit) << r.name;
     LocalFree(sd);
   }
+  EXPECT_FALSE(RunsAsSystem()) << "Wine has no SYSTEM account: tests run as the prefix's user";
 }
 
 }  // namespace
