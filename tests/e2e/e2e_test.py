@@ -1119,6 +1119,28 @@ class UninstallRecordTest(WindowTestCase):
                 self.assertTrue(os.path.isdir(outside))
                 self.assertEqual(tree_bytes(outside), before)
 
+    def test_an_install_directory_re_pointed_elsewhere_is_not_worked_in(self):
+        # Another user who may write the install directory's parent puts a link to another
+        # folder in its place, with the product's names in it: the record's identity of the
+        # directory no longer matches, so nothing there is deleted and the records stay.
+        target = self.installed()
+        outside = self.outside({"Uninstall.exe": b"another program's", "logo.ico": b"its icon",
+                                "x64/lib/helper.dll": b"its library"})
+        before = tree_bytes(outside)
+        aside = target + ".aside"
+        os.rename(target, aside)
+        self.addCleanup(shutil.rmtree, aside, True)
+        os.symlink(outside, target)
+        self.assertEqual(self.uninstall("/S").wait(60), 1)
+        time.sleep(4)
+        self.assertEqual(tree_bytes(outside), before)
+        self.assertTrue(os.path.exists(os.path.join(protected_record_unix(), "install-record.txt")))
+        os.remove(target)
+        os.rename(aside, target)
+        self.assertEqual(self.uninstall("/S").wait(60), 0, "the directory back, it goes")
+        time.sleep(4)
+        self.assertEqual(product_traces(target), [])
+
     def test_a_file_only_an_earlier_release_listed_is_removed(self):
         target = self.installed()
         self.assertTrue(os.path.exists(os.path.join(target, "docs", "说明书.txt")))
