@@ -234,9 +234,7 @@ int MoveStagedFilesIntoPlace(EngineState& state, win::HeldTree& staging, win::He
 }
 
 DownloadEnd AbortDownloads(EngineState& state) {
-  state.runEnd.store(core::RunEnd::DownloadsAborted);
-  state.SetStatusText(core::text::kAborted);
-  state.RestoreIdleControls();
+  state.EndRun(core::RunEnd::DownloadsAborted, core::text::kAborted);
   ShowMessageBox(state, core::text::kDownloadError, core::text::kDownloadErrorCaption,
                  MB_ICONERROR);
   return DownloadEnd::Aborted;

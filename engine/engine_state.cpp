@@ -50,6 +50,12 @@ void EngineState::RestoreIdleControls() {
   screen().ShowIdleControls();
 }
 
+void EngineState::EndRun(core::RunEnd end, const std::string& status) {
+  runEnd.store(end);
+  SetStatusText(status);
+  RestoreIdleControls();
+}
+
 bool EngineState::StartFetch() {
   fetchThread_ = win::KernelHandle(CreateThread(nullptr, 0, StartupFetch, this, 0, nullptr));
   return static_cast<bool>(fetchThread_);

@@ -93,6 +93,8 @@ class EngineState {
   void SetProgress(int percent) { screen().ShowProgress(percent); }
   // After a failed run: back to Ready, install and change-directory buttons back.
   void RestoreIdleControls();
+  // Ends a run that did not install: its outcome, its status text, the idle controls back.
+  void EndRun(core::RunEnd end, const std::string& status);
 
   // The start-up fetch and the install run on their own threads, kept so that shutdown can wait
   // for them. False when the system refuses a thread.

@@ -124,9 +124,7 @@ bool EnoughSpaceFor(EngineState& state, const RunValues& run,
   if (!GetDiskFreeSpaceExW(run.installDir.c_str(), &available, nullptr, nullptr)) return true;
   if (available.QuadPart >= needed) return true;
   constexpr std::uint64_t kMiB = 1ull << 20;
-  state.runEnd.store(core::RunEnd::DirectoryUnusable);
-  state.SetStatusText(core::text::kDiskFullStatus);
-  state.RestoreIdleControls();
+  state.EndRun(core::RunEnd::DirectoryUnusable, core::text::kDiskFullStatus);
   ShowMessageBox(state,
                  core::text::kDiskFullPrefix + std::to_string((needed + kMiB - 1) / kMiB) +
                      core::text::kDiskFullMiddle + std::to_string(available.QuadPart / kMiB) +
@@ -172,9 +170,7 @@ void InstallRun(EngineState& state) {
   const int created = SHCreateDirectoryExW(nullptr, run.installDir.c_str(), nullptr);
   if ((created != ERROR_SUCCESS && created != ERROR_ALREADY_EXISTS) ||
       !PathIsDirectoryW(run.installDir.c_str())) {
-    state.runEnd.store(core::RunEnd::DirectoryUnusable);
-    state.SetStatusText(core::text::kCannotCreateDirStatus);
-    state.RestoreIdleControls();
+    state.EndRun(core::RunEnd::DirectoryUnusable, core::text::kCannotCreateDirStatus);
     ShowMessageBox(state,
                    core::text::kCannotCreateDirPrefix + win::WideToUtf8(run.installDir) +
                        core::text::kCannotCreateDirSuffix,
@@ -191,9 +187,7 @@ void InstallRun(EngineState& state) {
   run.files = offer.FilesToInstall(run.keyed);
   const std::vector<core::FileEntry>& files = run.files;
   if (files.empty()) {
-    state.runEnd.store(core::RunEnd::ManifestUnusable);
-    state.SetStatusText(core::text::kEmptyFileList);
-    state.RestoreIdleControls();
+    state.EndRun(core::RunEnd::ManifestUnusable, core::text::kEmptyFileList);
     return;
   }
   // The install directory and every folder the run changes are held from here on: reached

@@ -105,9 +105,7 @@ std::wstring KeepProtectedRecord(const RunValues& run) {
 }  // namespace
 
 void EndWithoutRecord(EngineState& state) {
-  state.runEnd.store(core::RunEnd::RecordUnusable);
-  state.SetStatusText(core::text::kRecordUnusableStatus);
-  state.RestoreIdleControls();
+  state.EndRun(core::RunEnd::RecordUnusable, core::text::kRecordUnusableStatus);
   ShowMessageBox(state, core::text::kRecordUnusable, core::text::kRecordUnusableCaption,
                  MB_ICONERROR);
 }
