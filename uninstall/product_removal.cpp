@@ -95,7 +95,9 @@ bool RemoveEmptyFolderOf(const std::wstring& parentPath, const std::wstring& nam
 // a link to any folder in its place.
 win::HeldFolder OpenInstallRoot(const std::wstring& root, const std::string& rootId) {
   const auto [parentPath, name] = win::SplitFolderAndName(root);
-  const win::HeldFolder parent = win::HeldFolder::Open(parentPath);
+  // "D:" alone would name drive D's current folder: its root is "D:\".
+  const win::HeldFolder parent = win::HeldFolder::Open(
+      parentPath.size() == 2 && parentPath[1] == L':' ? parentPath + L"\\" : parentPath);
   if (!parent) return {};
   win::HeldFolder held = parent.IsLink(name) ? win::HeldFolder::Open(root) : parent.Child(name, false);
   if (!held) return {};
