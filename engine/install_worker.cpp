@@ -113,11 +113,11 @@ void SaveInstalledManifest(const win::HeldFolder& root, const std::string& manif
 
 // Whether the install directory's volume has room for the downloads: they are staged there
 // while the files they replace still are, so at the peak each needs its size (an entry without
-// one counts as nothing), with room to spare for the run's own writes. Too little is the
+// one counts as nothing), with 1 MiB to spare for the run's own writes there. Too little is the
 // "磁盘空间不足" box before anything is downloaded, not a half-filled disk.
 bool EnoughSpaceFor(EngineState& state, const RunValues& run,
                     const std::vector<core::FileEntry>& toDownload) {
-  constexpr std::uint64_t kSpare = 16ull << 20;
+  constexpr std::uint64_t kSpare = 1ull << 20;  // the manifest copy, the staging folder's entries
   std::uint64_t needed = kSpare;
   for (const core::FileEntry& entry : toDownload) needed += entry.size;
   ULARGE_INTEGER available{};

@@ -63,7 +63,10 @@ class WindowTestCase(unittest.TestCase):
 
     def start(self, rules=None, fresh=True, exe=EXE, make=True, **installer_args):
         if fresh:
+            # Nothing installed: neither the user's entry nor the record administrators keep
+            # (which the installer goes by).
             d.reg_delete(r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\VERezazi2025")
+            shutil.rmtree(os.path.dirname(protected_record_unix()), ignore_errors=True)
         if make:
             make_product()
         self.server = d.FileServer(os.path.join(WORK, "served"), rules=rules)
@@ -362,15 +365,31 @@ class FaultSurvivalTest(WindowTestCase):
         subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%d" % (room + 65536), "tmpfs",
                         target], check=True)
         self.addCleanup(subprocess.run, ["umount", "-l", target])
+        # With every size in the manifest, the run says so before downloading anything.
         app = self.start()
+        self.wait_enabled(app)
+        app.click(240, 195)
+        d.answer_box("磁盘空间不足", timeout=60)
+        app.kill()
+        self.server.stop()
+        self.assertEqual(os.listdir(target), [])
+        # Without sizes (an unkeyed manifest may omit them) the disk fills during the downloads.
+        manifest = os.path.join(WORK, "served", "install.json")
+        with open(manifest, encoding="utf-8") as f:
+            text = f.read()
+        with open(manifest, "w", encoding="utf-8") as f:
+            f.write(re.sub(r', "size": \d+', "", text))
+        app = self.start(make=False)
         self.wait_enabled(app)
         app.click(240, 195)
         d.answer_box("警告", timeout=90)  # "有 1 个文件下载失败，但安装将继续。"
         d.answer_box("安装成功", timeout=90)
-        # Exactly one file did not fit; the partial copy is gone, the others are whole.
+        # What did not fit (one file or two, as the six transfers meet the full disk) is missing,
+        # its partial copy gone; every file there is whole.
         errors = release_check(target)
-        self.assertEqual(len(errors), 1, errors)
-        self.assertTrue(errors[0].endswith(": missing in " + target), errors)
+        self.assertIn(len(errors), (1, 2), errors)
+        for error in errors:
+            self.assertTrue(error.endswith(": missing in " + target), errors)
 
 
 class SignedManifestTest(WindowTestCase):
@@ -387,6 +406,10 @@ class SignedManifestTest(WindowTestCase):
         expires = (today + datetime.timedelta(days=-2 if row == "expired" else 30)).isoformat()
         if row != "no Expires":
             text = text.replace("{\n", '{\n"Expires": "%s",\n' % expires, 1)
+        if row == "a file without size":
+            text, changed = re.subn(
+                r'("path": "docs\\\\说明书\.txt", "hash": "[0-9a-f]+"), "size": \d+', r"\1", text)
+            self.assertEqual(changed, 1)
         with open(manifest, "w", encoding="utf-8") as f:
             f.write(text)
         key = {"signed with another key": other_key,
@@ -416,7 +439,8 @@ class SignedManifestTest(WindowTestCase):
                    "no signature on the server", "empty signature file", "expired",
                    "no Expires", "older than the installed version"]
         # The build carries two keys, as while a release key is rotated: either one may sign.
-        for row in refused + ["signed and current", "signed with the successor key"]:
+        for row in refused + ["signed and current", "signed with the successor key",
+                              "a file without size"]:
             with self.subTest(row):
                 shutil.rmtree(target, ignore_errors=True)
                 d.reg_delete(uninstall)
@@ -453,7 +477,12 @@ class SignedManifestTest(WindowTestCase):
                     self.wait_enabled(app)
                     app.click(240, 195)
                     d.answer_box("安装成功", timeout=90)
-                    self.assertEqual(release_check(target), [])
+                    if row == "a file without size":
+                        # A signed manifest bounds every download: that entry is not used.
+                        self.assertFalse(os.path.exists(os.path.join(target, "docs", "说明书.txt")))
+                        self.assertEqual([p for p in requested() if "docs/" in p], [])
+                    else:
+                        self.assertEqual(release_check(target), [])
                     self.assertIn("/install.json.sig?", " ".join(requested()))
                 app.kill()
                 self.server.stop()

@@ -83,6 +83,12 @@ void EngineTest::SetUp() {
 
 void EngineTest::TearDown() {
   state_.StopThreads(INFINITE);
+  // The record a run kept names this test's folder: no later test, and no end-to-end run in the
+  // same prefix, may take it for an installation.
+  if (const sys::ProtectedRecord record = sys::ProtectedRecord::Open(false)) {
+    EXPECT_TRUE(record.RemoveRecord());
+    EXPECT_TRUE(record.RemoveUninstaller());
+  }
   engine::OverrideManifestKeyForTests("");
   boxes_.reset();
 }

@@ -190,7 +190,7 @@ TEST_F(HostileServerTest, TooLittleDiskSpaceIsToldBeforeAnyDownload) {
   ServeProduct({{"small.bin", "s"}, {"huge.bin", "h", ServedFile::Right, 1ull << 50}});
   RunWorker();
   ASSERT_EQ(Captions(), std::vector<std::string>{"磁盘空间不足"});
-  EXPECT_EQ(boxes_->boxes()[0].text.rfind("安装需要约 1073741840 MB", 0), 0u)
+  EXPECT_EQ(boxes_->boxes()[0].text.rfind("安装需要约 1073741825 MB", 0), 0u)
       << boxes_->boxes()[0].text;
   EXPECT_EQ(state_.runEnd.load(), core::RunEnd::DirectoryUnusable);
   for (const auto& request : FileServer::Log()) {
