@@ -486,7 +486,9 @@ bool OnlyAdministratorsMayChange(HANDLE object) {
   for (DWORD i = 0; i < dacl->AceCount; ++i) {
     ACE_HEADER* header = nullptr;
     if (!GetAce(dacl, i, reinterpret_cast<void**>(&header))) return false;
-    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) continue;  // denials only take away
+    if (header->AceType == ACCESS_DENIED_ACE_TYPE) continue;  // denials only take away
+    // Any other kind (a conditional or object grant) is not read here: refused, as unknown.
+    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) return false;
     const auto* ace = reinterpret_cast<ACCESS_ALLOWED_ACE*>(header);
     PSID sid = const_cast<DWORD*>(&ace->SidStart);
     // CREATOR OWNER stands for whoever makes a name in it, and who may is an entry of its own.
