@@ -34,8 +34,9 @@ bool IsSharedPlace(std::wstring_view dir, const std::vector<std::wstring>& share
   for (const std::wstring& tree : sharedTrees) {
     const std::wstring shared = Normalised(tree);
     if (shared.empty() || IsRoot(shared)) continue;
-    if (path == shared || (path.size() > shared.size() && path.compare(0, shared.size(), shared) == 0 &&
-                           path[shared.size()] == L'\\')) {
+    if (path == shared ||
+        (path.size() > shared.size() && path.compare(0, shared.size(), shared) == 0 &&
+         path[shared.size()] == L'\\')) {
       return true;
     }
   }
