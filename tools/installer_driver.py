@@ -85,6 +85,13 @@ def program_files_unix():
     return captured(["winepath", "-u", out]).decode().strip()
 
 
+def uninstall_command(record):
+    """The program "UninstallString" names in a `reg query` of the uninstall entry (quoted, as
+    Programs and Features reads it)."""
+    command = re.search(r"UninstallString\s+REG_SZ\s+(.+)", record).group(1).strip()
+    return command[1:-1] if command.startswith('"') and command.endswith('"') else command
+
+
 def port_taken_message(port):
     """None when 127.0.0.1:port is free; else which program holds it and how to free it."""
     probe = socket.socket(socket.AF_INET, socket.SOCK_STREAM)

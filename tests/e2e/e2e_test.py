@@ -908,10 +908,7 @@ def set_installed_record(test, version, location):
     test.addCleanup(d.reg_delete, UNINSTALL_KEY)
 
 
-def uninstall_command(record):
-    """The program "UninstallString" names (quoted, as Programs and Features reads it)."""
-    command = re.search(r"UninstallString\s+REG_SZ\s+(.+)", record).group(1).strip()
-    return command[1:-1] if command.startswith('"') and command.endswith('"') else command
+uninstall_command = d.uninstall_command
 
 
 def windows_path(unix):
