@@ -54,7 +54,9 @@ LogRefusal OpenRunLog(const std::wstring& given) {
   constexpr ACCESS_MASK kAccess = GENERIC_WRITE | READ_CONTROL | FILE_READ_ATTRIBUTES;
   win::FileHandle file = win::OpenRelative(
       folder.get(), name, kAccess, FILE_SHARE_READ,
-      listed == INVALID_FILE_ATTRIBUTES ? FILE_CREATE : FILE_OPEN, FILE_NON_DIRECTORY_FILE);
+      listed == INVALID_FILE_ATTRIBUTES ? FILE_CREATE : FILE_OPEN,
+      // Written through: what a killed run did is on disk, line by line.
+      FILE_NON_DIRECTORY_FILE | FILE_WRITE_THROUGH);
   if (!file) return LogRefusal::CannotWrite;
   if (win::IsReparsePoint(file.get())) return LogRefusal::Link;
   if (listed != INVALID_FILE_ATTRIBUTES) {
