@@ -8,6 +8,7 @@
 #include "core/shared_places.h"
 #include "system/file_tree.h"
 #include "win/handles.h"
+#include "win/held_folder.h"
 #include "win/text_encoding.h"
 
 namespace sys {
@@ -88,15 +89,8 @@ bool UsersGroupMayAddTo(PSECURITY_DESCRIPTOR descriptor) {
 }
 
 bool RunsAsSystem() {
-  win::KernelHandle token;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put())) {
-    token.release();
-    return false;
-  }
-  BYTE buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE] = {};
-  DWORD size = 0;
-  return GetTokenInformation(token.get(), TokenUser, buffer, sizeof buffer, &size) &&
-         IsWellKnownSid(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, WinLocalSystemSid);
+  std::vector<BYTE> user = win::ProcessUserSid();
+  return !user.empty() && IsWellKnownSid(user.data(), WinLocalSystemSid);
 }
 
 bool IsSharedInstallPlace(const std::wstring& path) {

@@ -434,20 +434,11 @@ bool InheritFromParent(HANDLE object) {
 
 namespace {
 
-// SYSTEM, Administrators, TrustedInstaller or this process's own user.
-bool IsAdministratorsSid(PSID sid) {
+// SYSTEM, Administrators, TrustedInstaller or this process's own user (self, ProcessUserSid).
+bool IsAdministratorsSid(PSID sid, std::vector<BYTE>& self) {
   if (IsWellKnownSid(sid, WinLocalSystemSid) || IsWellKnownSid(sid, WinBuiltinAdministratorsSid))
     return true;
-  BYTE userBuffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE] = {};
-  DWORD size = 0;
-  HANDLE token = nullptr;
-  bool self = false;
-  if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
-    self = GetTokenInformation(token, TokenUser, userBuffer, sizeof userBuffer, &size) &&
-           EqualSid(sid, reinterpret_cast<TOKEN_USER*>(userBuffer)->User.Sid);
-    CloseHandle(token);
-  }
-  if (self) return true;
+  if (!self.empty() && EqualSid(sid, self.data())) return true;
   // NT SERVICE\TrustedInstaller, which owns what Windows installs.
   wchar_t* text = nullptr;
   if (!ConvertSidToStringSidW(sid, &text)) return false;
@@ -459,6 +450,21 @@ bool IsAdministratorsSid(PSID sid) {
 
 }  // namespace
 
+std::vector<BYTE> ProcessUserSid() {
+  KernelHandle token;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put())) {
+    token.release();
+    return {};
+  }
+  BYTE buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE] = {};
+  DWORD size = 0;
+  if (!GetTokenInformation(token.get(), TokenUser, buffer, sizeof buffer, &size)) return {};
+  const PSID sid = reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid;
+  std::vector<BYTE> copy(GetLengthSid(sid));
+  if (!CopySid(static_cast<DWORD>(copy.size()), copy.data(), sid)) return {};
+  return copy;
+}
+
 bool OwnedByAdministrators(HANDLE object) {
   PSECURITY_DESCRIPTOR read = nullptr;
   PSID owner = nullptr;
@@ -467,7 +473,8 @@ bool OwnedByAdministrators(HANDLE object) {
     return false;
   }
   const LocalMemory owned(read);
-  return owner != nullptr && IsAdministratorsSid(owner);
+  std::vector<BYTE> self = ProcessUserSid();
+  return owner != nullptr && IsAdministratorsSid(owner, self);
 }
 
 bool OnlyAdministratorsMayChange(HANDLE object) {
@@ -480,6 +487,7 @@ bool OnlyAdministratorsMayChange(HANDLE object) {
   }
   const LocalMemory owned(read);
   if (dacl == nullptr) return false;  // no DACL: everybody may do everything
+  std::vector<BYTE> self = ProcessUserSid();
   constexpr DWORD kChanges = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA |
                              FILE_WRITE_ATTRIBUTES | FILE_DELETE_CHILD | DELETE | WRITE_DAC |
                              WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
@@ -492,7 +500,7 @@ bool OnlyAdministratorsMayChange(HANDLE object) {
     const auto* ace = reinterpret_cast<ACCESS_ALLOWED_ACE*>(header);
     PSID sid = const_cast<DWORD*>(&ace->SidStart);
     // CREATOR OWNER stands for whoever makes a name in it, and who may is an entry of its own.
-    if ((ace->Mask & kChanges) != 0 && !IsAdministratorsSid(sid) &&
+    if ((ace->Mask & kChanges) != 0 && !IsAdministratorsSid(sid, self) &&
         !IsWellKnownSid(sid, WinCreatorOwnerSid)) {
       return false;
     }

@@ -10,6 +10,7 @@
 #include <list>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "win/handles.h"
 
@@ -125,6 +126,9 @@ bool IsReparsePoint(HANDLE file);
 // "vvvvvvvv-iiiiiiiiiiiiiiii"; empty when it cannot be read. A link put in a folder's place
 // leads to another identity.
 std::string FolderIdentity(HANDLE object);
+
+// The SID of this process's user (its token's), as bytes; empty when it cannot be read.
+std::vector<BYTE> ProcessUserSid();
 
 // True when the open object's owner is SYSTEM, the Administrators group, TrustedInstaller or
 // this process's own user (an administrator's elevated run may own what it made, and Wine
