@@ -43,7 +43,6 @@ class ProtectedRecord {
   bool RemoveUninstaller() const;
 
   const std::wstring& folder() const { return held_.path(); }  // without a trailing "\"
-  const win::HeldFolder& veldan() const { return parents_.veldan; }
   HANDLE held() const { return held_.get(); }  // the record's folder
   std::wstring uninstaller() const;
   explicit operator bool() const { return static_cast<bool>(held_); }
