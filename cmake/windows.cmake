@@ -16,14 +16,16 @@ include(cmake/delay_import.cmake)
 tessaro_delay_import(wininet wininet.dll)
 tessaro_delay_import(gdiplus gdiplus.dll)
 tessaro_delay_import(crypt32 crypt32.dll)
+tessaro_delay_import(oleacc oleacc.dll)
 
 # One static library per layer, each linking only the layers below it: a file that calls into a
 # layer above its own does not link, and tools/check_layers.py fails on its include first.
 # win: handle owners, text encoding, the registry helper, the process launcher, the trace,
 # system DLLs from System32 only.
 add_library(tessaro_win STATIC win/system_dlls.cpp win/open_as_user.cpp win/text_encoding.cpp win/trace.cpp
-            win/registry.cpp win/module_resource.cpp win/process.cpp win/held_folder.cpp)
-target_link_libraries(tessaro_win PUBLIC tessaro_core advapi32 shell32 user32 ole32 oleaut32 uuid)
+            win/registry.cpp win/module_resource.cpp win/process.cpp win/held_folder.cpp win/accessible.cpp)
+target_link_libraries(tessaro_win PUBLIC tessaro_core advapi32 shell32 user32 ole32 oleaut32 uuid
+                      delay_oleacc)
 
 # net: HTTP (WinINet), SHA-256 and signatures (CryptoAPI), the trust check before a program
 # runs elevated. WinINet and Crypt32 are delay-loaded from the system directory.
@@ -49,7 +51,7 @@ target_link_libraries(tessaro_engine PUBLIC tessaro_net tessaro_system)
 
 # ui: the installer window. GDI+ is delay-loaded from the system directory, DWM looked up at
 # run time.
-add_library(tessaro_ui STATIC ui/element_drawing.cpp ui/elements.cpp ui/fonts.cpp ui/dwm.cpp
+add_library(tessaro_ui STATIC ui/element_drawing.cpp ui/installer_window.cpp ui/fonts.cpp ui/dwm.cpp
             ui/window_screen.cpp
             ui/gdiplus_session.cpp ui/install_dir_choice.cpp ui/window.cpp ui/logo.cpp ui/paint.cpp
             ui/window_proc.cpp)

@@ -1,5 +1,6 @@
-// The eight elements of the window as data: class, id, texts and initial flags, in creation
-// order (which is also paint and hit-test order).
+// The elements of the window as data: class, id, texts and initial flags, in creation order
+// (which is also paint and hit-test order). The two static texts come first: they are drawn
+// under the controls, as the background is.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -21,7 +22,11 @@ struct ElementRow {
   bool checked;
 };
 
-inline constexpr std::array<ElementRow, 8> kElementTable = {{
+inline constexpr std::array<ElementRow, 10> kElementTable = {{
+    {"statusLine", ElementKind::StaticText, kStatusLineId, "", "", "", ElementState::Normal, false,
+     false},
+    {"installPath", ElementKind::StaticText, kInstallPathId, "", "", "", ElementState::Normal,
+     false, false},
     {"closeButton", ElementKind::CloseButton, kCloseButtonId, "", "", "", ElementState::Normal,
      true, false},
     {"installButton", ElementKind::PrimaryButton, kInstallButtonId, text::kInstallNow, "", "",

@@ -46,6 +46,17 @@ inline constexpr char kChangeLogPath[] =
     "/%E5%85%A5%E9%97%A8/3.%E7%89%88%E6%9C%AC%E6%9B%B4%E6%96%B0%E8%AE%B0%E5%BD%95.html";
 inline constexpr char kStartDocument[] = "ZEVoduruStart.pptx";
 
+// What screen readers say of the window's parts that show no text of their own, and the
+// default action of each kind of control.
+inline constexpr char kCloseName[] = "关闭";
+inline constexpr char kProgressName[] = "安装进度";
+inline constexpr char kVersionTagPrefix[] = "版本 ";
+inline constexpr char kVersionTagSuffix[] = "，查看更新记录";
+inline constexpr char kPressAction[] = "按下";
+inline constexpr char kCheckAction[] = "勾选";
+inline constexpr char kUncheckAction[] = "取消勾选";
+inline constexpr char kOpenAction[] = "打开";
+
 // The "更改目录" flow.
 inline constexpr char kSpaceCaption[] = "错误";
 inline constexpr char kSpaceInPath[] = "安装路径不能包含空格！";

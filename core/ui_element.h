@@ -18,7 +18,8 @@ enum class ElementKind {
   LinkButton,
   Checkbox,
   ProgressBar,
-  VersionTag
+  VersionTag,
+  StaticText  // read, never clicked: the status line and the install path
 };
 
 // Element ids; the window's commands are keyed on them.
@@ -30,6 +31,11 @@ inline constexpr std::int32_t kEnterOfficeButtonId = 5;
 inline constexpr std::int32_t kAdvancedButtonId = 6;
 inline constexpr std::int32_t kAgreementCheckboxId = 7;
 inline constexpr std::int32_t kVersionTagId = 10;
+inline constexpr std::int32_t kStatusLineId = 11;
+inline constexpr std::int32_t kInstallPathId = 12;
+// Not an element: the agreement's link text, a place of its own for the keyboard and for
+// screen readers.
+inline constexpr std::int32_t kAgreementLinkId = 8;
 
 // Client rectangle in device pixels; half-open on the right and bottom.
 struct Bounds {
@@ -55,6 +61,10 @@ class UiElement {
   ElementState state = ElementState::Normal;
   bool visible = false;
   std::string label;  // UTF-8
+
+  // Static texts are read, not clicked: the pointer drags the window over them.
+  bool Interactive() const { return kind != ElementKind::StaticText; }
+  bool Enabled() const { return state != ElementState::Disabled; }
 };
 
 class ButtonElement : public UiElement {
@@ -88,7 +98,7 @@ class ProgressBarElement : public UiElement {
   float progress = 0.0f;  // fraction 0..1
 };
 
-// Shows the offered version; its bounds follow the text and are set at every draw.
+// Shows the offered version; the layout places it from the measured text.
 class VersionTagElement : public UiElement {
  public:
   VersionTagElement() : UiElement(ElementKind::VersionTag) {}
@@ -97,7 +107,15 @@ class VersionTagElement : public UiElement {
   std::string installedVersion;
 };
 
-// First visible element, in list order, whose bounds contain the point; null when none.
+// The status line and the install path, drawn like the background but part of the model, so
+// that screen readers read them like the rest.
+class StaticTextElement : public UiElement {
+ public:
+  StaticTextElement() : UiElement(ElementKind::StaticText) {}
+};
+
+// First visible interactive element, in list order, whose bounds contain the point; null when
+// none.
 UiElement* ElementAt(const std::vector<std::unique_ptr<UiElement>>& elements, std::int32_t x,
                      std::int32_t y);
 

@@ -6,12 +6,14 @@
 
 #include <gdiplus.h>
 
+#include <algorithm>
+
 #include "core/layout.h"
 #include "core/offer.h"
+#include "core/palette.h"
 #include "core/ui_element.h"
-#include "ui/fonts.h"
+#include "ui/installer_window.h"
 #include "ui/shapes.h"
-#include "ui/window.h"
 #include "win/text_encoding.h"
 
 namespace ui {
@@ -19,171 +21,263 @@ namespace {
 
 using namespace Gdiplus;
 
-void DrawCentred(Graphics& g, const std::wstring& text, const RectF& rect, float emSize,
+void DrawCentred(Graphics& g, const Font& font, const std::wstring& text, const RectF& rect,
                  ARGB colour) {
   if (text.empty()) return;
   StringFormat format;
   format.SetAlignment(StringAlignmentCenter);
   format.SetLineAlignment(StringAlignmentCenter);
   SolidBrush brush{Color(colour)};
-  g.DrawString(text.c_str(), -1, &TextFont(emSize), rect, &format, &brush);
+  g.DrawString(text.c_str(), -1, &font, rect, &format, &brush);
 }
 
-// Width and height of text in the given font with no layout bounds.
 SizeF Measure(Graphics& g, const std::wstring& text, const Font& font) {
   RectF box;
   g.MeasureString(text.c_str(), -1, &font, PointF(0, 0), &box);
   return SizeF(box.Width, box.Height);
 }
 
-void DrawButton(Graphics& g, const core::ButtonElement& button) {
+void DrawButton(Graphics& g, const core::ButtonElement& button, const InstallerWindow& w) {
+  const core::Palette& p = w.palette();
   const core::Bounds& bounds = button.bounds;
-  const core::ElementState state = button.state;
+  const int state = static_cast<int>(button.state) & 3;
   const std::wstring text = win::Utf8ToWide(button.label);
+  const float f = w.scales().text;
   if (button.primary) {
-    static constexpr ARGB kFill[] = {0xFF07C160, 0xFF06AD56, 0xFF05994C, 0xFFC8C8C8};
     GraphicsPath path;
     AddRoundedRect(path, bounds.x, bounds.y, bounds.width, bounds.height, 16);
-    SolidBrush fill{Color(kFill[static_cast<int>(state) & 3])};
+    SolidBrush fill{Color(p.primaryFill[state])};
     g.FillPath(&fill, &path);
-    DrawCentred(g, text, ToRectF(bounds), 16 * dpiScale, 0xFFFFFFFF);
+    if (p.primaryBorder != 0) {
+      Pen border(Color(p.primaryBorder), 1.0f);
+      g.DrawPath(&border, &path);
+    }
+    DrawCentred(g, w.fonts().Text(16 * f), text, ToRectF(bounds), p.primaryText[state]);
   } else {
-    DrawCentred(g, text, ToRectF(bounds), 13 * dpiScale,
-                state == core::ElementState::Hover ? 0xFF07C160 : 0xFF787878);
+    DrawCentred(g, w.fonts().Text(13 * f), text, ToRectF(bounds),
+                button.state == core::ElementState::Hover ? p.linkTextHover : p.linkText);
   }
 }
 
-void DrawCloseButton(Graphics& g, const core::UiElement& close) {
+void DrawCloseButton(Graphics& g, const core::UiElement& close, const InstallerWindow& w) {
+  const core::Palette& p = w.palette();
   const core::Bounds& bounds = close.bounds;
-  const core::ElementState state = close.state;
   const int cx = bounds.x + bounds.width / 2;
   const int cy = bounds.y + bounds.height / 2;
-  const bool hot = state == core::ElementState::Hover || state == core::ElementState::Pressed;
+  const bool hot =
+      close.state == core::ElementState::Hover || close.state == core::ElementState::Pressed;
   if (hot) {
-    SolidBrush fill{Color(0xFFE81123)};
+    SolidBrush fill{Color(p.closeHotFill)};
     g.FillRectangle(&fill, bounds.x, bounds.y, bounds.width, bounds.height);
   }
-  Pen pen(Color(hot ? 0xFFFFFFFF : 0xFF646464), 2.0f);
+  Pen pen(Color(hot ? p.closeHotCross : p.closeCross), 2.0f);
   g.DrawLine(&pen, cx - 9, cy - 9, cx + 9, cy + 9);
   g.DrawLine(&pen, cx - 9, cy + 9, cx + 9, cy - 9);
 }
 
-void DrawCheckbox(Graphics& g, const core::CheckboxElement& box) {
+void DrawCheckbox(Graphics& g, const core::CheckboxElement& box, const InstallerWindow& w) {
+  const core::Palette& p = w.palette();
   const core::Bounds& bounds = box.bounds;
-  const std::string& prefixText = box.prefixText;
-  const std::string& linkText = box.linkText;
-  const int b = ScaledPx(14);
+  const int b = w.TextPx(14);
   const int boxX = bounds.x;
   const int boxY = bounds.y + (bounds.height - b) / 2;
-  SolidBrush white{Color(0xFFFFFFFF)};
-  g.FillRectangle(&white, boxX, boxY, b, b);
-  Pen outline(Color(box.state == core::ElementState::Hover ? 0xFF0078D7 : 0xFFA0A0A0), 1.0f);
+  SolidBrush fill{Color(p.checkboxFill)};
+  g.FillRectangle(&fill, boxX, boxY, b, b);
+  Pen outline(
+      Color(box.state == core::ElementState::Hover ? p.checkboxOutlineHover : p.checkboxOutline),
+      1.0f);
   g.DrawRectangle(&outline, boxX, boxY, b, b);
   if (box.checked) {
     const int cx = boxX + b / 2;
     const int cy = boxY + b / 2;
-    const Point tick[] = {Point(cx - ScaledPx(4), cy), Point(cx - ScaledPx(1), cy + ScaledPx(3)),
-                          Point(cx + ScaledPx(5), cy - ScaledPx(4))};
-    Pen pen(Color(0xFF0078D7), 2.0f);
+    const Point tick[] = {Point(cx - w.TextPx(4), cy), Point(cx - w.TextPx(1), cy + w.TextPx(3)),
+                          Point(cx + w.TextPx(5), cy - w.TextPx(4))};
+    Pen pen(Color(p.tick), 2.0f);
     g.DrawLines(&pen, tick, 3);
   }
   if (box.label.empty()) return;
-  const float tx = static_cast<float>(bounds.x + b + ScaledPx(8));
-  const float ty = static_cast<float>(bounds.y + (bounds.height - ScaledPx(14)) / 2);
-  const Font& font = TextFont(12 * dpiScale);
-  SolidBrush grey{Color(0xFF505050)};
-  if (!prefixText.empty() && !linkText.empty()) {
-    const std::wstring prefix = win::Utf8ToWide(prefixText);
-    const std::wstring link = win::Utf8ToWide(linkText);
-    g.DrawString(prefix.c_str(), -1, &font, PointF(tx, ty), &grey);
+  const float tx = static_cast<float>(bounds.x + b + w.Px(8));
+  const float ty = static_cast<float>(bounds.y + (bounds.height - w.TextPx(14)) / 2);
+  const Font& font = w.fonts().Text(12 * w.scales().text);
+  SolidBrush text{Color(p.checkboxText)};
+  if (!box.prefixText.empty() && !box.linkText.empty()) {
+    const std::wstring prefix = win::Utf8ToWide(box.prefixText);
+    const std::wstring link = win::Utf8ToWide(box.linkText);
+    g.DrawString(prefix.c_str(), -1, &font, PointF(tx, ty), &text);
     const float linkX = tx + Measure(g, prefix, font).Width;
-    SolidBrush blue{Color(0xFF0066CC)};
-    g.DrawString(link.c_str(), -1, &font, PointF(linkX, ty), &blue);
+    SolidBrush linkBrush{Color(p.agreementLink)};
+    g.DrawString(link.c_str(), -1, &font, PointF(linkX, ty), &linkBrush);
     const SizeF linkSize = Measure(g, link, font);
-    Pen underline(Color(0xFF0066CC), 1.0f);
+    Pen underline(Color(p.agreementLink), 1.0f);
     g.DrawLine(&underline, linkX, ty + linkSize.Height - 2, linkX + linkSize.Width,
                ty + linkSize.Height - 2);
   } else {
-    g.DrawString(win::Utf8ToWide(box.label).c_str(), -1, &font, PointF(tx, ty), &grey);
+    g.DrawString(win::Utf8ToWide(box.label).c_str(), -1, &font, PointF(tx, ty), &text);
   }
 }
 
-void DrawProgressBar(Graphics& g, const core::ProgressBarElement& bar) {
+void DrawProgressBar(Graphics& g, const core::ProgressBarElement& bar, const InstallerWindow& w) {
+  const core::Palette& p = w.palette();
   const core::Bounds& bounds = bar.bounds;
-  const float progress = bar.progress;
   const int h = bounds.height;
   GraphicsPath track;
   AddCapsule(track, bounds.x, bounds.y, bounds.width, h);
-  SolidBrush grey{Color(0xFFE6E6E6)};
-  g.FillPath(&grey, &track);
-  if (progress > 0.01f) {
-    int fill = static_cast<int>(static_cast<float>(bounds.width) * progress);
+  SolidBrush trackBrush{Color(p.track)};
+  g.FillPath(&trackBrush, &track);
+  if (bar.progress > 0.01f) {
+    int fill = static_cast<int>(static_cast<float>(bounds.width) * bar.progress);
     if (fill < h) fill = h;
-    GraphicsPath bar;
-    AddCapsule(bar, bounds.x, bounds.y, fill, h);
-    SolidBrush green{Color(0xFF07C160)};
-    g.FillPath(&green, &bar);
+    GraphicsPath done;
+    AddCapsule(done, bounds.x, bounds.y, fill, h);
+    SolidBrush barBrush{Color(p.bar)};
+    g.FillPath(&barBrush, &done);
+  }
+  if (p.trackBorder != 0) {
+    Pen border(Color(p.trackBorder), 1.0f);
+    g.DrawPath(&border, &track);
   }
 }
 
-// Its bounds follow the text and are set here; it sits a fixed distance from the right edge.
-void DrawVersionTag(Graphics& g, core::VersionTagElement& tag, int clientWidth) {
-  const std::string& offered = tag.label;
-  const std::string& installed = tag.installedVersion;
-  core::Bounds& bounds = tag.bounds;
-  if (offered.empty()) return;
-  const std::wstring text = win::Utf8ToWide(offered);
-  const Font& font = TextFont(10 * dpiScale);
-  const SizeF size = Measure(g, text, font);
-  const float cw = static_cast<float>(clientWidth);
-  const float w = static_cast<float>(ScaledPx(10)) + size.Width;
-  const float h = static_cast<float>(ScaledPx(4)) + size.Height;
-  const float x = cw - w - static_cast<float>(ScaledPx(100));
-  bounds = {static_cast<int>(x), ScaledPx(112), static_cast<int>(w), static_cast<int>(h)};
-
-  const bool newer = core::IsNewerThanInstalled(offered, installed);
-  ARGB fill = newer ? 0xFF07C160 : 0xFFC8C8C8;
-  if (tag.state == core::ElementState::Hover) fill = newer ? 0xFF06AD56 : 0xFFB4B4B4;
+// Placed by the layout for its text; green when the offer is newer than what is installed.
+void DrawVersionTag(Graphics& g, const core::VersionTagElement& tag, const InstallerWindow& w) {
+  const core::Palette& p = w.palette();
+  const core::Bounds& bounds = tag.bounds;
+  if (tag.label.empty() || bounds.width <= 0) return;
+  const bool newer = core::IsNewerThanInstalled(tag.label, tag.installedVersion);
+  const bool hover = tag.state == core::ElementState::Hover;
+  const ARGB fill =
+      newer ? (hover ? p.tagNewerHover : p.tagNewer) : (hover ? p.tagOlderHover : p.tagOlder);
   GraphicsPath path;
-  AddRoundedRect(path, bounds.x, bounds.y, bounds.width, bounds.height, ScaledPx(6));
+  AddRoundedRect(path, bounds.x, bounds.y, bounds.width, bounds.height, w.Px(6));
   SolidBrush brush{Color(fill)};
   g.FillPath(&brush, &path);
-  DrawCentred(g, text, RectF(x, 112 * dpiScale, w, h), 10 * dpiScale, 0xFFFFFFFF);
+  if (p.tagBorder != 0) {
+    Pen border(Color(p.tagBorder), 1.0f);
+    g.DrawPath(&border, &path);
+  }
+  const Font& font = w.fonts().Text(10 * w.scales().text);
+  const std::wstring text = win::Utf8ToWide(tag.label);
+  const SizeF size = Measure(g, text, font);
+  // The text centred in the unrounded box the layout measured.
+  const float boxWidth = static_cast<float>(w.Px(10)) + size.Width;
+  const float x = static_cast<float>(w.layout().width) - boxWidth - static_cast<float>(w.Px(100));
+  DrawCentred(
+      g, font, text,
+      RectF(x, 112 * w.scales().display, boxWidth, static_cast<float>(w.Px(4)) + size.Height),
+      hover ? p.tagTextHover : p.tagText);
+}
+
+void DrawStaticText(Graphics& g, const core::UiElement& text, const InstallerWindow& w) {
+  const core::Palette& p = w.palette();
+  const Font& font = w.fonts().Text(12 * w.scales().text);
+  const std::wstring label = win::Utf8ToWide(text.label);
+  if (text.id == core::kInstallPathId) {
+    const core::Bounds& box = text.bounds;
+    GraphicsPath path;
+    AddRoundedRect(path, box.x, box.y, box.width, box.height, w.Px(6));
+    SolidBrush fill{Color(p.pathBoxFill)};
+    g.FillPath(&fill, &path);
+    Pen outline(Color(p.pathBoxBorder), 1.0f);
+    g.DrawPath(&outline, &path);
+    StringFormat oneLine;
+    oneLine.SetAlignment(StringAlignmentNear);
+    oneLine.SetLineAlignment(StringAlignmentCenter);
+    oneLine.SetTrimming(StringTrimmingEllipsisCharacter);
+    oneLine.SetFormatFlags(StringFormatFlagsNoWrap);
+    SolidBrush brush{Color(p.pathText)};
+    g.DrawString(label.c_str(), -1, &font, ToRectF(w.layout().installPathText), &oneLine, &brush);
+    return;
+  }
+  if (label.empty()) return;
+  StringFormat centred;
+  centred.SetAlignment(StringAlignmentCenter);
+  SolidBrush brush{Color(p.statusText)};
+  g.DrawString(label.c_str(), -1, &font, ToRectF(text.bounds), &centred, &brush);
 }
 
 }  // namespace
 
-void DrawElement(Graphics& g, core::UiElement& element, int clientWidth) {
+SizeF MeasureText(Graphics& g, const std::string& text, const Font& font) {
+  return Measure(g, win::Utf8ToWide(text), font);
+}
+
+void DrawElement(Graphics& g, const core::UiElement& element, const InstallerWindow& window) {
   if (!element.visible) return;
   switch (element.kind) {
     case core::ElementKind::PrimaryButton:
     case core::ElementKind::LinkButton:
-      DrawButton(g, static_cast<const core::ButtonElement&>(element));
+      DrawButton(g, static_cast<const core::ButtonElement&>(element), window);
       break;
     case core::ElementKind::CloseButton:
-      DrawCloseButton(g, element);
+      DrawCloseButton(g, element, window);
       break;
     case core::ElementKind::Checkbox:
-      DrawCheckbox(g, static_cast<const core::CheckboxElement&>(element));
+      DrawCheckbox(g, static_cast<const core::CheckboxElement&>(element), window);
       break;
     case core::ElementKind::ProgressBar:
-      DrawProgressBar(g, static_cast<const core::ProgressBarElement&>(element));
+      DrawProgressBar(g, static_cast<const core::ProgressBarElement&>(element), window);
       break;
     case core::ElementKind::VersionTag:
-      DrawVersionTag(g, static_cast<core::VersionTagElement&>(element), clientWidth);
+      DrawVersionTag(g, static_cast<const core::VersionTagElement&>(element), window);
+      break;
+    case core::ElementKind::StaticText:
+      DrawStaticText(g, element, window);
       break;
   }
 }
 
-bool OnCheckboxLink(const core::CheckboxElement& box, std::int32_t px, std::int32_t py,
-                    Graphics& g) {
+void DrawFocusRing(Graphics& g, const InstallerWindow& window) {
+  if (!window.ShowsFocusRing()) return;
+  const std::int32_t id = window.focused();
+  core::Bounds b;
+  bool rounded = false;
+  if (id == core::kAgreementLinkId) {
+    b = window.AgreementLinkBounds();
+  } else if (const core::UiElement* element = window.FindElement(id)) {
+    b = element->bounds;
+    rounded = element->kind == core::ElementKind::PrimaryButton;
+  }
+  if (b.width <= 0 || b.height <= 0) return;
+  // Two pixels wide (more at higher scales), a pixel clear of the control, kept inside the
+  // window where the control meets its edge (the close button).
+  const int width = std::max(2, window.Px(2));
+  const int gap = 1 + width / 2;
+  RECT client{};
+  GetClientRect(window.handle(), &client);
+  const int left = std::max(b.x - gap, width / 2 + 1);
+  const int top = std::max(b.y - gap, width / 2 + 1);
+  const int right = std::min(b.x + b.width + gap, static_cast<int>(client.right) - width / 2 - 2);
+  const int bottom =
+      std::min(b.y + b.height + gap, static_cast<int>(client.bottom) - width / 2 - 2);
+  Pen pen(Color(window.palette().focusRing), static_cast<REAL>(width));
+  if (rounded) {
+    GraphicsPath path;
+    AddRoundedRect(path, left, top, right - left, bottom - top, 16 + 2 * gap);
+    g.DrawPath(&pen, &path);
+  } else {
+    g.DrawRectangle(&pen, left, top, right - left, bottom - top);
+  }
+}
+
+CheckboxLink MeasureCheckboxLink(const core::CheckboxElement& box, Graphics& g,
+                                 const InstallerWindow& w) {
+  const Font& font = w.fonts().Text(12 * w.scales().text);
+  const float pw = Measure(g, win::Utf8ToWide(box.prefixText), font).Width;
+  const SizeF link = Measure(g, win::Utf8ToWide(box.linkText), font);
+  CheckboxLink result;
+  result.x = static_cast<float>(box.bounds.x + w.TextPx(14) + w.Px(8)) + pw;
+  result.y = static_cast<float>(box.bounds.y + (box.bounds.height - w.TextPx(14)) / 2);
+  result.width = link.Width;
+  result.height = link.Height;
+  return result;
+}
+
+bool OnCheckboxLink(const core::CheckboxElement& box, std::int32_t px, std::int32_t py, Graphics& g,
+                    const InstallerWindow& w) {
   if (box.prefixText.empty() || box.linkText.empty()) return false;
   if (!box.bounds.Contains(px, py)) return false;
-  const Font& font = TextFont(12 * dpiScale);
-  const float pw = Measure(g, win::Utf8ToWide(box.prefixText), font).Width;
-  const float lw = Measure(g, win::Utf8ToWide(box.linkText), font).Width;
-  const float linkX = static_cast<float>(box.bounds.x + ScaledPx(14) + ScaledPx(8)) + pw;
-  return static_cast<int>(linkX) <= px && px <= static_cast<int>(linkX + lw);
+  const CheckboxLink link = MeasureCheckboxLink(box, g, w);
+  return static_cast<int>(link.x) <= px && px <= static_cast<int>(link.x + link.width);
 }
 
 }  // namespace ui

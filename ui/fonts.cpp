@@ -1,42 +1,20 @@
 #include "ui/fonts.h"
 
-#include <memory>
-#include <string>
-#include <vector>
-
 namespace ui {
-namespace {
 
-struct CachedFont {
-  std::wstring family;
-  float emPixels;
-  std::unique_ptr<Gdiplus::FontFamily> familyObject;
-  std::unique_ptr<Gdiplus::Font> font;
-};
-
-// A handful of entries (one per text size on screen): a list is the simplest lookup.
-std::vector<CachedFont>& Cache() {
-  static std::vector<CachedFont> cache;
-  return cache;
-}
-
-const Gdiplus::Font& FontOf(const wchar_t* family, float emPixels) {
-  for (const CachedFont& entry : Cache()) {
+const Gdiplus::Font& FontCache::Of(const wchar_t* family, float emPixels) {
+  for (const Entry& entry : cache_) {
     if (entry.emPixels == emPixels && entry.family == family) return *entry.font;
   }
-  CachedFont entry{family, emPixels, std::make_unique<Gdiplus::FontFamily>(family), nullptr};
+  Entry entry{family, emPixels, std::make_unique<Gdiplus::FontFamily>(family), nullptr};
   entry.font = std::make_unique<Gdiplus::Font>(entry.familyObject.get(), emPixels,
                                                Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
-  Cache().push_back(std::move(entry));
-  return *Cache().back().font;
+  cache_.push_back(std::move(entry));
+  return *cache_.back().font;
 }
 
-}  // namespace
+const Gdiplus::Font& FontCache::Text(float emPixels) { return Of(L"Microsoft YaHei", emPixels); }
 
-const Gdiplus::Font& TextFont(float emPixels) { return FontOf(L"Microsoft YaHei", emPixels); }
-
-const Gdiplus::Font& MarkFont(float emPixels) { return FontOf(L"Arial", emPixels); }
-
-void ReleaseFonts() { Cache().clear(); }
+const Gdiplus::Font& FontCache::Mark(float emPixels) { return Of(L"Arial", emPixels); }
 
 }  // namespace ui

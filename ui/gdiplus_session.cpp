@@ -2,10 +2,6 @@
 
 #include <gdiplus.h>
 
-#include "ui/fonts.h"
-#include "ui/logo.h"
-#include "ui/paint.h"
-#include "ui/window.h"
 #include "win/system_dlls.h"
 
 namespace ui {
@@ -21,9 +17,6 @@ GdiplusSession::GdiplusSession() {
 
 GdiplusSession::~GdiplusSession() {
   if (!started()) return;
-  ReleaseFonts();
-  ReleasePaintBuffers();
-  logoImage.reset();
   Gdiplus::GdiplusShutdown(token_);
 }
 

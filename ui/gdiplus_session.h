@@ -1,5 +1,5 @@
-// GDI+ from start-up to shutdown, with what the window keeps drawn in between (fonts, paint
-// bitmaps, the logo), which must go before GDI+ does.
+// GDI+ from start-up to shutdown. The window that keeps GDI+ objects (fonts, paint bitmaps,
+// the logo) is destroyed before its session ends.
 #pragma once
 #include <windows.h>
 
@@ -11,7 +11,7 @@ class GdiplusSession {
   GdiplusSession();
   GdiplusSession(const GdiplusSession&) = delete;
   GdiplusSession& operator=(const GdiplusSession&) = delete;
-  // Releases the cached fonts, paint bitmaps and the logo, then shuts GDI+ down.
+  // Shuts GDI+ down.
   ~GdiplusSession();
 
   bool started() const { return token_ != 0; }

@@ -9,8 +9,6 @@
 
 namespace ui {
 
-std::unique_ptr<Gdiplus::Image> logoImage;
-
 namespace {
 
 constexpr int kLogoResourceId = 102;

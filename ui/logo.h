@@ -8,10 +8,6 @@
 
 namespace ui {
 
-// Null when neither the embedded PNG nor "src\logo.png" could be loaded: decided once at
-// start-up, so no paint draws the registered mark without the logo.
-extern std::unique_ptr<Gdiplus::Image> logoImage;
-
 // The logo from the embedded PNG (RCDATA 102 of module), else from "src\logo.png" in the
 // current directory; null when neither gives a usable image.
 std::unique_ptr<Gdiplus::Image> LoadLogo(HINSTANCE module);

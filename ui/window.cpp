@@ -15,20 +15,18 @@
 #include "engine/message_box.h"
 #include "system/uninstall_entry.h"
 #include "ui/dwm.h"
-#include "ui/elements.h"
 #include "ui/gdiplus_session.h"
+#include "ui/installer_window.h"
 #include "ui/logo.h"
 #include "ui/window_proc.h"
 #include "ui/window_screen.h"
 #include "win/handles.h"
 #include "win/module_resource.h"
+#include "win/registry.h"
 #include "win/system_dlls.h"
 #include "win/text_encoding.h"
 
 namespace ui {
-
-float dpiScale = 1.0f;
-bool advancedExpanded = false;
 
 namespace {
 
@@ -59,8 +57,23 @@ void ApplyDwmAttributes(HWND window) {
 
 }  // namespace
 
+core::Scales ReadScales() {
+  const float display =
+      static_cast<float>(GetDeviceCaps(win::WindowDc(nullptr).get(), LOGPIXELSX)) / 96.0f;
+  // Windows' "make text bigger" (Settings, Accessibility, Text size); 100 % when not set.
+  std::int64_t percent = core::kMinTextPercent;
+  if (const win::RegKey key =
+          win::OpenKey(HKEY_CURRENT_USER, L"Software\\Microsoft\\Accessibility", KEY_READ)) {
+    if (const std::optional<DWORD> value = win::ReadNumber(key.get(), L"TextScaleFactor")) {
+      percent = *value;
+    }
+  }
+  return core::MakeScales(display, core::TextScaleFromPercent(percent));
+}
+
 void ApplyRoundedRegion(HWND window, int width, int height) {
-  const int corner = core::Scaled(dpiScale, core::kCornerEllipse);
+  const InstallerWindow* w = InstallerWindow::Of(window);
+  const int corner = w != nullptr ? w->layout().cornerEllipse : core::kCornerEllipse;
   SetWindowRgn(window, CreateRoundRectRgn(0, 0, width + 1, height + 1, corner, corner), TRUE);
 }
 
@@ -75,11 +88,12 @@ int RunInstaller(engine::EngineState& state, HINSTANCE instance, int showCommand
                            MB_ICONERROR);
     return 1;
   }
-  logoImage = LoadLogo(instance);
+  // Screen readers' calls arrive through COM on this thread (WM_GETOBJECT's object).
+  const win::ScopedOle ole;
   RegisterWindowClass(instance);
 
-  dpiScale = static_cast<float>(GetDeviceCaps(win::WindowDc(nullptr).get(), LOGPIXELSX)) / 96.0f;
-  const core::WindowLayout layout = core::ComputeLayout(dpiScale);
+  const core::Scales scales = ReadScales();
+  const core::WindowLayout layout = core::ComputeLayout(scales);
 
   const HWND window = CreateWindowExW(
       WS_EX_APPWINDOW, win::Utf8ToWide(core::text::kWindowClass).c_str(),
@@ -90,15 +104,19 @@ int RunInstaller(engine::EngineState& state, HINSTANCE instance, int showCommand
   if (window == nullptr) return 0;
   state.window.store(window);
 
-  CreateWindowElements(layout);
+  auto installerWindow = std::make_unique<InstallerWindow>(window, scales, LoadLogo(instance));
   // Heap-held: a thread that outlives the wait at the end may still reach it (see there).
   auto screen = std::make_unique<WindowScreen>(state, window);
   if (engine::LoadInstallDir(state)) {
-    Find<core::ButtonElement>(core::kInstallButtonId)->label = core::text::kReinstall;
+    installerWindow->Find<core::ButtonElement>(core::kInstallButtonId)->label =
+        core::text::kReinstall;
   }
   if (chosenDir) engine::ApplyChosenInstallDir(state, *chosenDir);
   state.SetScreen(screen.get());
   ShowWindow(window, showCommand);
+  // The keyboard works from the first moment, without a click into the window first.
+  SetForegroundWindow(window);
+  SetFocus(window);
   UpdateWindow(window);
   RECT rect{};
   GetWindowRect(window, &rect);
@@ -122,7 +140,7 @@ int RunInstaller(engine::EngineState& state, HINSTANCE instance, int showCommand
   } else {
     static_cast<void>(screen.release());
   }
-  DestroyWindowElements();
+  installerWindow.reset();  // its fonts, bitmaps and logo go before GDI+ does
   return static_cast<int>(msg.wParam);
 }
 

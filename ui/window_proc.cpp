@@ -1,5 +1,6 @@
-// Input and commands of the installer window (everything but WM_PAINT). All on the window
-// thread, which alone touches the elements; the model's texts are read under its lock.
+// Input and commands of the installer window (everything but WM_PAINT): the mouse, the keyboard
+// and screen readers. All on the window thread, which alone touches the elements; the model's
+// texts are read under its lock.
 #include <windows.h>
 
 #include "ui/window_proc.h"
@@ -9,6 +10,9 @@
 #include <shlwapi.h>
 #include <windowsx.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "core/layout.h"
 #include "core/texts.h"
 #include "engine/engine_state.h"
@@ -17,24 +21,26 @@
 #include "system/office_processes.h"
 #include "ui/dwm.h"
 #include "ui/element_drawing.h"
-#include "ui/elements.h"
 #include "ui/install_dir_choice.h"
-#include "win/open_as_user.h"
+#include "ui/installer_window.h"
 #include "ui/paint.h"
 #include "ui/window.h"
 #include "ui/window_screen.h"
 #include "win/handles.h"
+#include "win/open_as_user.h"
 #include "win/text_encoding.h"
 
 namespace ui {
 namespace {
 
-bool mouseTracking = false;
+InstallerWindow& WindowOf(HWND window) { return *InstallerWindow::Of(window); }
 
-core::ButtonElement* Button(std::int32_t id) { return Find<core::ButtonElement>(id); }
+core::ButtonElement* Button(HWND window, std::int32_t id) {
+  return WindowOf(window).Find<core::ButtonElement>(id);
+}
 
-core::CheckboxElement* Agreement() {
-  return Find<core::CheckboxElement>(core::kAgreementCheckboxId);
+core::CheckboxElement* Agreement(HWND window) {
+  return WindowOf(window).Find<core::CheckboxElement>(core::kAgreementCheckboxId);
 }
 
 // The state of the installer that window shows (its screen is attached before it is shown).
@@ -48,11 +54,11 @@ POINT CursorInClient(HWND window) {
 }
 
 bool OnAgreementLink(HWND window, POINT point) {
-  const core::CheckboxElement* agreement = Agreement();
+  const core::CheckboxElement* agreement = Agreement(window);
   if (agreement == nullptr) return false;
   const win::WindowDc dc(window);
   Gdiplus::Graphics graphics(dc.get());
-  return OnCheckboxLink(*agreement, point.x, point.y, graphics);
+  return OnCheckboxLink(*agreement, point.x, point.y, graphics, WindowOf(window));
 }
 
 void OpenWebsitePage(const char* path) {
@@ -72,19 +78,20 @@ void ResizeWindow(HWND window, int height) {
 // The advanced panel (the install path and its change button) shown or not, the window's
 // height with it; painted by the caller.
 void SetAdvancedPanel(HWND window, bool expanded) {
-  advancedExpanded = expanded;
-  ResizeWindow(window, ScaledPx(expanded ? core::kWindowHeightExpanded : core::kWindowHeight));
-  const core::WindowLayout layout = core::ComputeLayout(dpiScale);
-  core::ButtonElement* changeDir = Button(core::kChangeDirButtonId);
-  core::ButtonElement* advanced = Button(core::kAdvancedButtonId);
+  InstallerWindow& w = WindowOf(window);
+  w.advancedExpanded = expanded;
+  const core::WindowLayout& layout = w.layout();
+  ResizeWindow(window, expanded ? layout.heightExpanded : layout.height);
+  core::ButtonElement* changeDir = Button(window, core::kChangeDirButtonId);
+  core::ButtonElement* advanced = Button(window, core::kAdvancedButtonId);
   changeDir->visible = expanded;
   changeDir->bounds = layout.changeDirButton;
   advanced->label = expanded ? core::text::kCollapse : core::text::kAdvanced;
-  advanced->bounds.y = ScaledPx(265);
+  advanced->bounds.y = layout.advancedButton.y;
 }
 
 void ToggleAdvancedPanel(HWND window) {
-  SetAdvancedPanel(window, !advancedExpanded);
+  SetAdvancedPanel(window, !WindowOf(window).advancedExpanded);
   PaintNow(window);
 }
 
@@ -112,10 +119,10 @@ bool ExplainInstallUnavailable(engine::EngineState& state) {
 }  // namespace
 
 void ShowInstallBegun(HWND window) {
-  Button(core::kInstallButtonId)->state = core::ElementState::Disabled;
-  Button(core::kChangeDirButtonId)->state = core::ElementState::Disabled;
-  Agreement()->visible = false;
-  if (advancedExpanded) SetAdvancedPanel(window, false);
+  Button(window, core::kInstallButtonId)->state = core::ElementState::Disabled;
+  Button(window, core::kChangeDirButtonId)->state = core::ElementState::Disabled;
+  Agreement(window)->visible = false;
+  if (WindowOf(window).advancedExpanded) SetAdvancedPanel(window, false);
   // Shown before the first step: a status text repaints only its own line, and the first
   // progress value may be seconds away behind a large file's check.
   PaintNow(window);
@@ -133,7 +140,7 @@ void InstallCommand(HWND window) {
                            MB_ICONINFORMATION);
     return;
   }
-  if (Agreement() != nullptr && !Agreement()->checked) {
+  if (Agreement(window) != nullptr && !Agreement(window)->checked) {
     engine::ShowMessageBox(state, core::text::kAcceptAgreementFirst, core::text::kHintCaption,
                            MB_ICONWARNING);
     return;
@@ -168,21 +175,19 @@ void OpenStartDocument(HWND window) {
   }
 }
 
-void AgreementCommand(HWND window) {
-  core::CheckboxElement* agreement = Agreement();
+void ToggleAgreement(HWND window) {
+  core::CheckboxElement* agreement = Agreement(window);
   if (agreement == nullptr) return;
-  if (OnAgreementLink(window, CursorInClient(window))) {
-    OpenWebsitePage(core::text::kAgreementPath);
-  } else {
-    agreement->checked = !agreement->checked;
-  }
+  agreement->checked = !agreement->checked;
   PaintNow(window);
 }
 
+// What a click, Enter, Space or a screen reader's default action does to the control with the
+// id (kAgreementLinkId: the agreement's link text).
 void RunCommand(HWND window, std::int32_t id) {
   switch (id) {
     case core::kCloseButtonId:
-      PostMessageA(window, WM_CLOSE, 0, 0);
+      PostMessageW(window, WM_CLOSE, 0, 0);
       break;
     case core::kInstallButtonId:
       InstallCommand(window);
@@ -197,7 +202,10 @@ void RunCommand(HWND window, std::int32_t id) {
       OpenStartDocument(window);
       break;
     case core::kAgreementCheckboxId:
-      AgreementCommand(window);
+      ToggleAgreement(window);
+      break;
+    case core::kAgreementLinkId:
+      OpenWebsitePage(core::text::kAgreementPath);
       break;
     case core::kVersionTagId:
       OpenWebsitePage(core::text::kChangeLogPath);
@@ -207,10 +215,18 @@ void RunCommand(HWND window, std::int32_t id) {
   }
 }
 
+// A click on the agreement: on its link text the page opens, anywhere else the tick changes.
+void ClickCommand(HWND window, std::int32_t id) {
+  if (id == core::kAgreementCheckboxId && OnAgreementLink(window, CursorInClient(window))) {
+    id = core::kAgreementLinkId;
+  }
+  RunCommand(window, id);
+}
+
 LRESULT OnSetCursor(HWND window, WPARAM wParam, LPARAM lParam) {
   if (LOWORD(lParam) == HTCLIENT) {
     const POINT point = CursorInClient(window);
-    const core::UiElement* hit = ElementAt(point.x, point.y);
+    const core::UiElement* hit = WindowOf(window).ElementAt(point.x, point.y);
     bool hand = false;
     if (hit != nullptr) {
       hand = hit->id == core::kVersionTagId || hit->id == core::kChangeDirButtonId ||
@@ -225,29 +241,23 @@ LRESULT OnSetCursor(HWND window, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(window, WM_SETCURSOR, wParam, lParam);
 }
 
+// A disabled element keeps its look under the pointer: it cannot be used, so it does not light
+// up as if it could.
 void OnMouseMove(HWND window, int x, int y) {
-  if (!mouseTracking) {
+  InstallerWindow& w = WindowOf(window);
+  if (!w.mouseTracking) {
     TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, window, 0};
     TrackMouseEvent(&track);
-    mouseTracking = true;
+    w.mouseTracking = true;
   }
   bool changed = false;
-  const core::UiElement* hit = ElementAt(x, y);
-  for (const auto& element : Elements()) {
-    if (element->state == core::ElementState::Pressed) continue;
-    if (element.get() == hit) {
-      const engine::Phase phase = StateOf(window).phase.load();
-      const core::ElementState target =
-          (element->id == core::kInstallButtonId &&
-           (phase == engine::Phase::Unreachable || phase == engine::Phase::Rejected))
-              ? core::ElementState::Disabled
-              : core::ElementState::Hover;
-      if (element->state != target) {
-        element->state = target;
-        changed = true;
-      }
-    } else if (element->state == core::ElementState::Hover) {
-      element->state = core::ElementState::Normal;
+  const core::UiElement* hit = w.ElementAt(x, y);
+  for (const auto& element : w.elements()) {
+    if (element->state == core::ElementState::Pressed || !element->Enabled()) continue;
+    const core::ElementState target =
+        element.get() == hit ? core::ElementState::Hover : core::ElementState::Normal;
+    if (element->state != target) {
+      element->state = target;
       changed = true;
     }
   }
@@ -255,9 +265,10 @@ void OnMouseMove(HWND window, int x, int y) {
 }
 
 void OnMouseLeave(HWND window) {
-  mouseTracking = false;
+  InstallerWindow& w = WindowOf(window);
+  w.mouseTracking = false;
   bool changed = false;
-  for (const auto& element : Elements()) {
+  for (const auto& element : w.elements()) {
     if (element->state == core::ElementState::Hover) {
       element->state = core::ElementState::Normal;
       changed = true;
@@ -266,35 +277,85 @@ void OnMouseLeave(HWND window) {
   if (changed) PaintNow(window);
 }
 
+// A press on a disabled element shows no pressed look; its command still runs on release, to
+// say why it cannot be used now (the install button while the manifest is on its way).
 void OnButtonDown(HWND window, int x, int y) {
-  core::UiElement* hit = ElementAt(x, y);
+  InstallerWindow& w = WindowOf(window);
+  core::UiElement* hit = w.ElementAt(x, y);
   if (hit == nullptr) return;
   if (hit->id == core::kInstallButtonId && ExplainInstallUnavailable(StateOf(window))) return;
-  hit->state = core::ElementState::Pressed;
+  w.pressed = hit;
+  if (hit->Enabled()) hit->state = core::ElementState::Pressed;
   PaintNow(window);
   SetCapture(window);
 }
 
 void OnButtonUp(HWND window, int x, int y) {
-  core::UiElement* pressed = nullptr;
-  for (const auto& element : Elements()) {
-    if (element->state == core::ElementState::Pressed) pressed = element.get();
-  }
+  InstallerWindow& w = WindowOf(window);
+  core::UiElement* pressed = w.pressed;
   if (pressed == nullptr) return;
-  const bool onIt = pressed == ElementAt(x, y);
-  pressed->state = onIt ? core::ElementState::Hover : core::ElementState::Normal;
+  w.pressed = nullptr;
+  const bool onIt = pressed == w.ElementAt(x, y);
+  if (pressed->Enabled()) {
+    pressed->state = onIt ? core::ElementState::Hover : core::ElementState::Normal;
+  }
   ReleaseCapture();
   PaintNow(window);
-  if (onIt) RunCommand(window, pressed->id);
+  if (onIt) ClickCommand(window, pressed->id);
+}
+
+// Tab and Shift+Tab (and the arrow keys) move the focus; Enter and Space do what a click on
+// the focused control does; Esc does what the close button does.
+void OnKeyDown(HWND window, WPARAM key, LPARAM flags) {
+  InstallerWindow& w = WindowOf(window);
+  const bool repeated = (flags & (1 << 30)) != 0;
+  switch (key) {
+    case VK_TAB:
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN: {
+      const bool backwards =
+          key == VK_LEFT || key == VK_UP || (key == VK_TAB && (GetKeyState(VK_SHIFT) & 0x8000));
+      w.SetFocusVisible(true);
+      w.Focus(core::NextFocus(core::FocusOrder(w.elements()), w.focused(), backwards));
+      break;
+    }
+    case VK_RETURN:
+    case VK_SPACE:
+      // Held down it would run the command again and again (a second install box).
+      if (repeated) break;
+      w.SetFocusVisible(true);
+      if (w.focused() != 0) RunCommand(window, w.focused());
+      break;
+    case VK_ESCAPE:
+      if (!repeated) RunCommand(window, core::kCloseButtonId);
+      break;
+    default:
+      break;
+  }
+}
+
+// A screen reader's default action, posted so that its call has returned before any box.
+void OnActivate(HWND window, std::int32_t id) {
+  const std::vector<std::int32_t> order = core::FocusOrder(WindowOf(window).elements());
+  if (std::find(order.begin(), order.end(), id) == order.end()) return;
+  RunCommand(window, id);
 }
 
 }  // namespace
 
 LRESULT CALLBACK InstallerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_CREATE:
+  InstallerWindow* w = InstallerWindow::Of(window);
+  if (w == nullptr) {  // before the window object is attached, and after it is gone
+    if (message == WM_CREATE) {
       dwm::ExtendFrame(window, -1);
       return 0;
+    }
+    if (message == WM_DESTROY) PostQuitMessage(0);
+    return DefWindowProcW(window, message, wParam, lParam);
+  }
+  switch (message) {
     case WM_DESTROY:
       if (WindowScreen* screen = ScreenOf(window)) screen->state().quitRequested.store(true);
       PostQuitMessage(0);
@@ -309,7 +370,7 @@ LRESULT CALLBACK InstallerWindowProc(HWND window, UINT message, WPARAM wParam, L
       if (hit != HTCLIENT) return hit;
       POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
       ScreenToClient(window, &point);
-      return ElementAt(point.x, point.y) != nullptr ? HTCLIENT : HTCAPTION;
+      return w->ElementAt(point.x, point.y) != nullptr ? HTCLIENT : HTCAPTION;
     }
     case WM_MOUSEMOVE:
       OnMouseMove(window, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
@@ -322,6 +383,37 @@ LRESULT CALLBACK InstallerWindowProc(HWND window, UINT message, WPARAM wParam, L
       return 0;
     case WM_MOUSELEAVE:
       OnMouseLeave(window);
+      return 0;
+    case WM_KEYDOWN:
+      OnKeyDown(window, wParam, lParam);
+      return 0;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      // The ring shows only while the window has the keyboard; a screen reader hears where
+      // the focus is as the window gets it back (after a box, from another window).
+      if (message == WM_SETFOCUS) w->accessible().AnnounceFocus();
+      if (w->focused() != 0) PaintNow(window);
+      return 0;
+    case WM_UPDATEUISTATE:
+      // Windows' own "show focus" from the keyboard (Alt, or the setting to always show it).
+      if (HIWORD(wParam) & UISF_HIDEFOCUS) {
+        if (LOWORD(wParam) == UIS_CLEAR) w->SetFocusVisible(true);
+        if (LOWORD(wParam) == UIS_SET) w->SetFocusVisible(false);
+      }
+      return DefWindowProcW(window, message, wParam, lParam);
+    case WM_GETOBJECT: {
+      LRESULT answer = 0;
+      if (w->accessible().Answer(wParam, lParam, &answer)) return answer;
+      return DefWindowProcW(window, message, wParam, lParam);
+    }
+    case WM_SETTINGCHANGE:
+      if (wParam == SPI_SETHIGHCONTRAST) w->SetHighContrast(HighContrastIsOn());
+      return DefWindowProcW(window, message, wParam, lParam);
+    case WM_SYSCOLORCHANGE:
+      w->FollowSystemColours();
+      return 0;
+    case kActivateMessage:
+      OnActivate(window, static_cast<std::int32_t>(wParam));
       return 0;
     case kScreenMessage:
       return HandleScreenMessage(window, wParam, lParam);

@@ -5,8 +5,7 @@
 #include <cstdint>
 
 #include "core/layout.h"
-#include "ui/elements.h"
-#include "ui/window.h"
+#include "ui/installer_window.h"
 
 namespace ui {
 namespace {
@@ -27,36 +26,36 @@ struct Offer {
 };
 
 // The progress bar with a margin for its anti-aliased edge: all that a progress value changes.
-RECT ProgressBarArea() {
-  const core::Bounds b = core::ComputeLayout(dpiScale).progressBar;
+RECT ProgressBarArea(const core::WindowLayout& layout) {
+  const core::Bounds b = layout.progressBar;
   return RECT{b.x - 2, b.y - 2, b.x + b.width + 2, b.y + b.height + 2};
 }
 
-void FinishedControls(HWND window) {
+void FinishedControls(InstallerWindow& w) {
   for (std::int32_t id :
        {core::kInstallButtonId, core::kChangeDirButtonId, core::kAdvancedButtonId}) {
-    if (core::UiElement* hidden = FindElement(id)) hidden->visible = false;
+    if (core::UiElement* hidden = w.FindElement(id)) hidden->visible = false;
   }
-  if (core::UiElement* enter = FindElement(core::kEnterOfficeButtonId)) {
+  if (core::UiElement* enter = w.FindElement(core::kEnterOfficeButtonId)) {
     enter->visible = true;
     enter->state = core::ElementState::Normal;
   }
-  PaintNow(window);
+  PaintNow(w.handle());
 }
 
-void OfferShown(const Offer& offer) {
-  if (core::UiElement* tag = FindElement(core::kVersionTagId); tag && offer.versionTagShown) {
+void OfferShown(InstallerWindow& w, const Offer& offer) {
+  if (core::UiElement* tag = w.FindElement(core::kVersionTagId); tag && offer.versionTagShown) {
     tag->visible = true;
   }
-  if (core::UiElement* install = FindElement(core::kInstallButtonId)) {
+  if (core::UiElement* install = w.FindElement(core::kInstallButtonId)) {
     install->label = offer.installLabel;
   }
 }
 
 }  // namespace
 
-void WindowScreen::Progress(int percent) {
-  auto* bar = Find<core::ProgressBarElement>(core::kProgressBarId);
+void WindowScreen::Progress(InstallerWindow& w, int percent) {
+  auto* bar = w.Find<core::ProgressBarElement>(core::kProgressBarId);
   if (bar == nullptr) return;
   float fraction = static_cast<float>(percent) / 100.0f;
   if (fraction > 1.0f) fraction = 1.0f;
@@ -71,7 +70,7 @@ void WindowScreen::Progress(int percent) {
   if (state_.Installing()) {
     for (std::int32_t id : {core::kAdvancedButtonId, core::kInstallButtonId,
                             core::kChangeDirButtonId, core::kAgreementCheckboxId}) {
-      core::UiElement* element = FindElement(id);
+      core::UiElement* element = w.FindElement(id);
       if (element == nullptr) continue;
       controlsHidden = controlsHidden || element->visible;
       element->visible = false;
@@ -83,16 +82,16 @@ void WindowScreen::Progress(int percent) {
   if (controlsHidden) {
     PaintNow(window_);
   } else if (changed) {
-    const RECT area = ProgressBarArea();
+    const RECT area = ProgressBarArea(w.layout());
     PaintNow(window_, &area);
   }
 }
 
-void WindowScreen::IdleControls() {
+void WindowScreen::IdleControls(InstallerWindow& w) {
   shownPercent_.store(-1);
   preInstallHidden_.store(false);
   for (std::int32_t id : {core::kInstallButtonId, core::kChangeDirButtonId}) {
-    if (core::UiElement* button = FindElement(id)) {
+    if (core::UiElement* button = w.FindElement(id)) {
       button->state = core::ElementState::Normal;
       button->visible = true;
     }
@@ -100,8 +99,8 @@ void WindowScreen::IdleControls() {
   PaintNow(window_);
 }
 
-RECT StatusLineArea(float scale) {
-  const core::Bounds b = core::ComputeLayout(scale).statusLine;
+RECT StatusLineArea(const core::WindowLayout& layout) {
+  const core::Bounds b = layout.statusLine;
   return RECT{b.x + 1, b.y - 2, b.x + b.width - 1, b.y + b.height + 2};
 }
 
@@ -111,21 +110,23 @@ void PaintNow(HWND window, const RECT* area) {
   // thread it is a plain call; UpdateWindow would ask Wine's server for the update regions of
   // the whole window tree first, once per status text of a run.
   SendMessageW(window, WM_PAINT, 0, 0);
+  // Every change of the elements ends here: screen readers hear of it now.
+  if (InstallerWindow* w = InstallerWindow::Of(window)) w->Announce();
 }
 
 WindowScreen::WindowScreen(engine::EngineState& state, HWND window)
     : state_(state), window_(window) {
-  SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  if (InstallerWindow* w = InstallerWindow::Of(window_)) w->SetScreen(this);
 }
 
 WindowScreen::~WindowScreen() {
-  if (ScreenOf(window_) == this) SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+  InstallerWindow* w = InstallerWindow::Of(window_);
+  if (w != nullptr && w->screen() == this) w->SetScreen(nullptr);
 }
 
 WindowScreen* ScreenOf(HWND window) {
-  return IsWindow(window)
-             ? reinterpret_cast<WindowScreen*>(GetWindowLongPtrW(window, GWLP_USERDATA))
-             : nullptr;
+  const InstallerWindow* w = InstallerWindow::Of(window);
+  return w != nullptr ? w->screen() : nullptr;
 }
 
 void WindowScreen::ShowStatus(const std::string& text) {
@@ -168,26 +169,28 @@ void WindowScreen::Send(WPARAM operation, LPARAM argument) {
 }
 
 LRESULT WindowScreen::Carry(WPARAM operation, LPARAM argument) {
+  InstallerWindow* w = InstallerWindow::Of(window_);
+  if (w == nullptr) return 0;
   switch (static_cast<Operation>(operation)) {
     case Operation::Status: {
-      const RECT line = StatusLineArea(dpiScale);
+      const RECT line = StatusLineArea(w->layout());
       PaintNow(window_, &line);
       break;
     }
     case Operation::Progress:
-      Progress(static_cast<int>(argument));
+      Progress(*w, static_cast<int>(argument));
       break;
     case Operation::IdleControls:
-      IdleControls();
+      IdleControls(*w);
       break;
     case Operation::FinishedControls:
-      FinishedControls(window_);
+      FinishedControls(*w);
       break;
     case Operation::Offer:
-      OfferShown(*reinterpret_cast<const Offer*>(argument));
+      OfferShown(*w, *reinterpret_cast<const Offer*>(argument));
       break;
     case Operation::EnableInstall:
-      if (core::UiElement* install = FindElement(core::kInstallButtonId)) {
+      if (core::UiElement* install = w->FindElement(core::kInstallButtonId)) {
         install->state = core::ElementState::Normal;
       }
       PaintNow(window_);

@@ -8,15 +8,18 @@
 #include <mutex>
 #include <string>
 
+#include "core/layout.h"
 #include "engine/engine_state.h"
 #include "engine/screen.h"
 
 namespace ui {
 
+class InstallerWindow;
+
 inline constexpr UINT kScreenMessage = WM_APP + 1;
 
-// The screen of one window, attached to it (its GWLP_USERDATA) for its life; the window procedure
-// finds it there. Made after the window and the elements, destroyed before them.
+// The screen of one window, attached to its InstallerWindow for its life; the window procedure
+// finds it there. Made after the window object, destroyed before it.
 class WindowScreen final : public engine::Screen {
  public:
   WindowScreen(engine::EngineState& state, HWND window);
@@ -40,8 +43,8 @@ class WindowScreen final : public engine::Screen {
 
  private:
   void Send(WPARAM operation, LPARAM argument = 0);
-  void Progress(int percent);
-  void IdleControls();
+  void Progress(InstallerWindow& window, int percent);
+  void IdleControls(InstallerWindow& window);
 
   engine::EngineState& state_;
   const HWND window_;
@@ -63,7 +66,7 @@ LRESULT HandleScreenMessage(HWND window, WPARAM operation, LPARAM argument);
 
 // The status line with a margin for the text's anti-aliased edge, inside the border: all that
 // a new status text changes.
-RECT StatusLineArea(float scale);
+RECT StatusLineArea(const core::WindowLayout& layout);
 
 // Paints the area of the window now (null: all of it); window thread only.
 void PaintNow(HWND window, const RECT* area = nullptr);

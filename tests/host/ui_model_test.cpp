@@ -38,22 +38,25 @@ TEST(ElementAtTest, HalfOpenEdgesHiddenElementsAndListOrder) {
 
 TEST(ElementTableTest, InstancesInCreationOrderWithIdsAndFlags) {
   const std::vector<std::pair<std::string, std::int32_t>> expected = {
-      {"closeButton", 3},     {"installButton", 1},  {"agreementCheckbox", 7},
-      {"changeDirButton", 2}, {"advancedButton", 6}, {"enterOfficeButton", 5},
-      {"progressBar", 4},     {"versionTag", 10}};
+      {"statusLine", 11},    {"installPath", 12},      {"closeButton", 3},
+      {"installButton", 1},  {"agreementCheckbox", 7}, {"changeDirButton", 2},
+      {"advancedButton", 6}, {"enterOfficeButton", 5}, {"progressBar", 4},
+      {"versionTag", 10}};
   ASSERT_EQ(kElementTable.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(kElementTable[i].name, expected[i].first);
     EXPECT_EQ(kElementTable[i].id, expected[i].second);
   }
-  EXPECT_EQ(kElementTable[1].state, ElementState::Disabled);
-  EXPECT_STREQ(kElementTable[1].label, "立即安装");
-  EXPECT_TRUE(kElementTable[2].checked);
-  EXPECT_STREQ(kElementTable[2].prefixText, "已阅读并同意 ");
-  EXPECT_FALSE(kElementTable[3].visible);
+  EXPECT_EQ(kElementTable[0].kind, ElementKind::StaticText);
+  EXPECT_EQ(kElementTable[1].kind, ElementKind::StaticText);
+  EXPECT_EQ(kElementTable[3].state, ElementState::Disabled);
+  EXPECT_STREQ(kElementTable[3].label, "立即安装");
+  EXPECT_TRUE(kElementTable[4].checked);
+  EXPECT_STREQ(kElementTable[4].prefixText, "已阅读并同意 ");
   EXPECT_FALSE(kElementTable[5].visible);
-  EXPECT_FALSE(kElementTable[6].visible);
   EXPECT_FALSE(kElementTable[7].visible);
+  EXPECT_FALSE(kElementTable[8].visible);
+  EXPECT_FALSE(kElementTable[9].visible);
 }
 
 struct Rect {

@@ -13,8 +13,8 @@
 
 #include "core/layout.h"
 #include "engine/engine_state.h"
-#include "ui/elements.h"
 #include "ui/gdiplus_session.h"
+#include "ui/installer_window.h"
 #include "ui/window.h"
 #include "ui/window_proc.h"
 #include "ui/window_screen.h"
@@ -44,12 +44,11 @@ class PaintTest : public testing::Test {
     wc.lpszClassName = L"TessaroPaintTest";
     RegisterClassW(&wc);
     layout_ = core::ComputeLayout(1.0f);
-    dpiScale = 1.0f;
     state_.phase.store(engine::Phase::Installing);
-    CreateWindowElements(layout_);
     window_ =
         CreateWindowExW(WS_EX_TOPMOST, L"TessaroPaintTest", L"paint", WS_POPUP, 0, 0, layout_.width,
                         layout_.height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ui_ = std::make_unique<InstallerWindow>(window_, core::MakeScales(1.0f, 1.0f));
     screen_ = std::make_unique<WindowScreen>(state_, window_);
     state_.window.store(window_);
     state_.SetScreen(screen_.get());
@@ -60,7 +59,7 @@ class PaintTest : public testing::Test {
     state_.SetScreen(nullptr);
     DestroyWindow(window_);
     screen_.reset();
-    DestroyWindowElements();
+    ui_.reset();
     gdiplus_.reset();
   }
 
@@ -98,6 +97,7 @@ class PaintTest : public testing::Test {
   std::unique_ptr<GdiplusSession> gdiplus_;
   engine::EngineState state_;
   HWND window_ = nullptr;
+  std::unique_ptr<InstallerWindow> ui_;
   std::unique_ptr<WindowScreen> screen_;
   core::WindowLayout layout_{};
 };
@@ -130,7 +130,7 @@ TEST_F(PaintTest, EachNotificationIsOnTheScreenWhenItReturns) {
 TEST_F(PaintTest, TheInstallClickShowsItsControlsBeforeTheFirstStatusText) {
   const core::Bounds& button = layout_.installButton;
   const core::Bounds buttonEdge{button.x + 10, button.y + button.height / 2, 1, 1};
-  FindElement(core::kInstallButtonId)->state = core::ElementState::Hover;
+  ui_->FindElement(core::kInstallButtonId)->state = core::ElementState::Hover;
   InvalidateRect(window_, nullptr, FALSE);
   UpdateWindow(window_);
   ASSERT_EQ(Pixels(buttonEdge), std::vector<DWORD>{0x06AD56}) << "the hover green to start with";

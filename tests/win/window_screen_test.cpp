@@ -9,7 +9,6 @@
 #include "core/layout.h"
 #include "engine/engine_state.h"
 #include "trace_capture.h"
-#include "ui/elements.h"
 #include "window_support.h"
 
 namespace engine {
@@ -19,24 +18,23 @@ using core::ElementState;
 using testing_support::RunWorkerPumping;
 using testing_support::TestWindow;
 
-// The eight elements as start-up creates them, changed through the window's screen.
+// The elements as start-up creates them, changed through the window's screen.
 class StateTest : public testing::Test {
  protected:
   void SetUp() override { state_.phase.store(Phase::Ready); }
-  void TearDown() override { ui::DestroyWindowElements(); }
-  static core::UiElement& At(std::int32_t id) { return *ui::FindElement(id); }
+  core::UiElement& At(std::int32_t id) { return *window_.ui().FindElement(id); }
+  EngineState state_;
   // Made first, so that the references below find their elements.
-  const bool made_ = (ui::CreateWindowElements(core::ComputeLayout(1.0f)), true);
+  TestWindow window_{state_};
   core::UiElement& install_ = At(core::kInstallButtonId);
   core::UiElement& change_ = At(core::kChangeDirButtonId);
   core::UiElement& advanced_ = At(core::kAdvancedButtonId);
   core::UiElement& agreement_ = At(core::kAgreementCheckboxId);
-  core::ProgressBarElement& progress_ = *ui::Find<core::ProgressBarElement>(core::kProgressBarId);
-  EngineState state_;
+  core::ProgressBarElement& progress_ =
+      *window_.ui().Find<core::ProgressBarElement>(core::kProgressBarId);
 };
 
 TEST_F(StateTest, SetProgressShowsFractionAndHidesAtHundred) {
-  TestWindow window(state_);
   struct Row {
     int percent;
     bool visible;
@@ -51,7 +49,6 @@ TEST_F(StateTest, SetProgressShowsFractionAndHidesAtHundred) {
 }
 
 TEST_F(StateTest, SetProgressHidesPreInstallControlsOnlyWhileInstalling) {
-  TestWindow window(state_);
   state_.SetProgress(50);
   EXPECT_TRUE(install_.visible && advanced_.visible && agreement_.visible);
   state_.phase.store(Phase::Installing);
@@ -60,7 +57,7 @@ TEST_F(StateTest, SetProgressHidesPreInstallControlsOnlyWhileInstalling) {
 }
 
 TEST_F(StateTest, WorkerNotificationsArePaintedBeforeTheyReturn) {
-  TestWindow window(state_);
+  TestWindow& window = window_;
   std::vector<std::string> seen;
   int paintsBefore = 0;
   int paintsAfterSameText = 0;
@@ -82,7 +79,7 @@ TEST_F(StateTest, WorkerNotificationsArePaintedBeforeTheyReturn) {
 
 // A worker reports progress for every file; only a change on screen costs a paint.
 TEST_F(StateTest, SetProgressRepaintsOnlyWhenSomethingChanges) {
-  TestWindow window(state_);
+  TestWindow& window = window_;
   struct Row {
     const char* what;
     bool installingNow;
@@ -109,7 +106,7 @@ TEST_F(StateTest, SetProgressRepaintsOnlyWhenSomethingChanges) {
 }
 
 TEST_F(StateTest, AfterTheWindowIsGoneTextIsStoredButNothingElseHappens) {
-  TestWindow window(state_);
+  TestWindow& window = window_;
   progress_.visible = true;
   progress_.progress = 0.3f;
   window.Destroy();
@@ -124,7 +121,6 @@ TEST_F(StateTest, AfterTheWindowIsGoneTextIsStoredButNothingElseHappens) {
 }
 
 TEST_F(StateTest, RestoreIdleControlsBringsBackTheButtons) {
-  TestWindow window(state_);
   state_.phase.store(Phase::Installing);
   state_.SetProgress(60);
   install_.state = change_.state = core::ElementState::Disabled;
@@ -142,9 +138,9 @@ TEST_F(StateTest, RestoreIdleControlsBringsBackTheButtons) {
 TEST_F(StateTest, AnElementTouchedOffTheWindowThreadIsTraced) {
   const bool fatal = ui::SetWindowThreadViolationsFatal(false);
   testing_support::TraceCapture capture;
-  ui::FindElement(core::kInstallButtonId);
+  window_.ui().FindElement(core::kInstallButtonId);
   EXPECT_FALSE(testing_support::Traced("off the window thread")) << "the window thread may";
-  std::thread([] { ui::FindElement(core::kInstallButtonId); }).join();
+  std::thread([this] { window_.ui().FindElement(core::kInstallButtonId); }).join();
   EXPECT_TRUE(testing_support::Traced("an element was touched off the window thread"))
       << testing_support::AllTraceLines();
   ui::SetWindowThreadViolationsFatal(fatal);
@@ -153,10 +149,10 @@ TEST_F(StateTest, AnElementTouchedOffTheWindowThreadIsTraced) {
 TEST_F(StateTest, ElementAtUsesTheSharedList) {
   install_.bounds = {150, 175, 180, 40};
   agreement_.bounds = {170, 230, 200, 20};
-  EXPECT_EQ(ui::ElementAt(150, 175), &install_);
-  EXPECT_EQ(ui::ElementAt(330, 175), nullptr);
+  EXPECT_EQ(window_.ui().ElementAt(150, 175), &install_);
+  EXPECT_EQ(window_.ui().ElementAt(330, 175), nullptr);
   install_.visible = false;
-  EXPECT_EQ(ui::ElementAt(150, 175), nullptr);
+  EXPECT_EQ(window_.ui().ElementAt(150, 175), nullptr);
 }
 
 }  // namespace

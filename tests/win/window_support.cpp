@@ -2,8 +2,6 @@
 
 #include <thread>
 
-#include "ui/elements.h"
-
 namespace testing_support {
 namespace {
 
@@ -21,7 +19,9 @@ LRESULT CALLBACK TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     ++paints;
     const ui::WindowScreen* screen = ui::ScreenOf(window);
     paintedStatus = screen != nullptr ? screen->StatusText() : std::string();
-    const auto* bar = ui::Find<core::ProgressBarElement>(core::kProgressBarId);
+    const ui::InstallerWindow* w = ui::InstallerWindow::Of(window);
+    const auto* bar =
+        w != nullptr ? w->Find<core::ProgressBarElement>(core::kProgressBarId) : nullptr;
     paintedProgress = bar != nullptr ? bar->progress : -1.0f;
     return 0;
   }
@@ -50,6 +50,7 @@ TestWindow::TestWindow(engine::EngineState& state) : state_(state) {
   paintedProgress = -1.0f;
   window_ = CreateWindowExW(0, L"TessaroTestWindow", L"test", WS_POPUP, 0, 0, 480, 305, nullptr,
                             nullptr, GetModuleHandleW(nullptr), nullptr);
+  ui_ = std::make_unique<ui::InstallerWindow>(window_, core::MakeScales(1.0f, 1.0f));
   screen_ = std::make_unique<ui::WindowScreen>(state_, window_);
   // Painting needs a visible window, as large as the installer's (a worker repaints only the
   // status line and the progress bar of that layout).

@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "engine/engine_state.h"
+#include "ui/installer_window.h"
 #include "ui/window_screen.h"
 
 namespace testing_support {
 
-// A window whose screen is state's for its life; destroyed at the end of the scope. Its paints
-// record what they would draw.
+// A window with the installer's window object (its elements, at 96 dpi) and a screen that is
+// state's for its life; destroyed at the end of the scope. Its paints record what they would
+// draw.
 class TestWindow {
  public:
   explicit TestWindow(engine::EngineState& state);
@@ -23,6 +25,8 @@ class TestWindow {
   TestWindow& operator=(const TestWindow&) = delete;
   HWND handle() const { return window_; }
   const ui::WindowScreen& screen() const { return *screen_; }
+  // The window object, which outlives Destroy (its elements stay readable).
+  ui::InstallerWindow& ui() const { return *ui_; }
   int paintCount() const;
   std::string paintedStatusText() const;  // the status text as the last paint saw it
   float paintedProgressValue() const;     // progressBar->progress as the last paint saw it
@@ -31,6 +35,7 @@ class TestWindow {
  private:
   engine::EngineState& state_;
   HWND window_ = nullptr;
+  std::unique_ptr<ui::InstallerWindow> ui_;
   std::unique_ptr<ui::WindowScreen> screen_;
 };
 

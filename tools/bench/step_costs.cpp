@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
              SendMessageW(window, WM_PAINT, 0, 0);
            }));
     // What a status text invalidates (at 96 dpi), as the window's screen does.
-    const RECT line = ui::StatusLineArea(1.0f);
+    const RECT line = ui::StatusLineArea(core::ComputeLayout(1.0f));
     Report("synchronous repaint of the status line", MillisecondsPerCall(repeats, [&] {
              InvalidateRect(window, &line, FALSE);
              SendMessageW(window, WM_PAINT, 0, 0);
