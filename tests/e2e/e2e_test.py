@@ -243,6 +243,193 @@ class InstallerWindowTest(WindowTestCase):
         self.assertEqual(release_check(target), [], "every file present with its hash")
 
 
+PROBE = os.path.join(BUILD, "tests", "win", "a11y_probe.exe")
+# MSAA roles and states the probe reports.
+ROLE_PUSHBUTTON, ROLE_CHECKBUTTON, ROLE_LINK, ROLE_STATICTEXT, ROLE_PROGRESSBAR = 43, 44, 30, 41, 48
+UNAVAILABLE, FOCUSED, CHECKED, INVISIBLE, FOCUSABLE = 0x1, 0x4, 0x10, 0x8000, 0x100000
+
+
+def probe(*steps, timeout=120):
+    """Runs the assistive-technology probe on the installer's window: its results (one per
+    step) and the WinEvents it saw."""
+    out = subprocess.run(["wine", PROBE, d.TITLE] + list(steps), capture_output=True,
+                         timeout=timeout)
+    text = out.stdout.decode("utf-8", "replace").strip().splitlines()
+    report = json.loads(text[-1]) if text else {"error": "no output"}
+    report["code"] = out.returncode
+    return report
+
+
+def part(tree, name):
+    return next(p for p in tree["parts"] if p["name"] == name)
+
+
+def focused_name(tree):
+    return next((p["name"] for p in tree["parts"] if p["child"] == tree["focus"]), None)
+
+
+class AccessibilityTest(WindowTestCase):
+    """The window as a screen reader reads it and as someone without a mouse uses it: read from
+    another process through MSAA, typed on with SendInput."""
+
+    def ready(self, **start_args):
+        app = self.start(**start_args)
+        self.wait_enabled(app)
+        return app
+
+    def test_focus_moves_and_is_announced_in_every_phase(self):
+        close, install, box, link, advanced = "关闭", "立即安装", "已阅读并同意 用户协议", "用户协议", "高级设置"
+        tag = "版本 1.0.0.6，查看更新记录"
+        # phase, how it is reached, keys, the focus events they raise (in order), the part that
+        # has the focus at the end
+        rows = [
+            ("fetching: the disabled install button is passed over", "fetching",
+             ["TAB", "TAB", "TAB"], [close, box, link], link),
+            ("ready: the install button has the focus; Tab and Shift+Tab wrap", "ready",
+             ["TAB", "TAB", "TAB", "TAB", "SHIFT+TAB", "SHIFT+TAB"],
+             [box, link, advanced, close, advanced, link], link),
+            ("agreement unchecked by Space, still in the order", "unchecked",
+             ["SHIFT+TAB", "SHIFT+TAB"], [install, tag], tag),
+            ("advanced panel open: its change button joins the order", "advanced",
+             ["TAB", "TAB"], ["更改 >", close], close),
+        ]
+        for name, phase, keys, expected_events, end in rows:
+            with self.subTest(name):
+                if phase == "fetching":
+                    app = self.start(rules={"/install.json": {"delay": 8}})
+                    time.sleep(1)
+                else:
+                    app = self.ready()
+                    ready = probe("waitfocus:" + install, "tree")
+                    self.assertEqual(ready["results"][0], True, "the install button takes it")
+                    if phase == "unchecked":
+                        r = probe("key:TAB", "key:SPACE", "tree")
+                        self.assertEqual(part(r["results"][2], box)["state"] & CHECKED, 0)
+                        self.assertIn(("state", box),
+                                      [(e["event"], e["name"]) for e in r["events"]])
+                    if phase == "advanced":
+                        r = probe("key:TAB", "key:TAB", "key:TAB", "key:ENTER", "tree")
+                        self.assertEqual(app.geometry()[2:], (480, 390))
+                        self.assertEqual(focused_name(r["results"][4]), "收起")
+                r = probe(*(["key:" + k for k in keys] + ["tree"]))
+                focus_events = [e["name"] for e in r["events"] if e["event"] == "focus"]
+                self.assertEqual(focus_events, expected_events)
+                tree = r["results"][-1]
+                self.assertEqual(focused_name(tree), end)
+                self.assertTrue(part(tree, end)["state"] & FOCUSED)
+                if phase == "fetching":
+                    self.assertTrue(part(tree, install)["state"] & UNAVAILABLE)
+                    self.assertFalse(part(tree, install)["state"] & FOCUSABLE)
+                app.kill()
+                self.server.stop()
+                self.doCleanups()
+
+    def test_parts_read_hit_and_act_as_a_screen_reader_does(self):
+        app = self.ready()
+        r = probe("tree", "hit:240,195", "hit:300,240", "hit:10,150", "do:9", "tree")
+        tree = r["results"][0]
+        self.assertEqual(tree["name"], d.TITLE)
+        self.assertEqual(tree["count"], 11)
+        expected = [  # name, role, visible, location
+            ("关闭", ROLE_PUSHBUTTON, True, [440, 0, 40, 30]),
+            ("立即安装", ROLE_PUSHBUTTON, True, [150, 175, 180, 40]),
+            ("进入Office", ROLE_PUSHBUTTON, False, None),
+            ("安装进度", ROLE_PROGRESSBAR, False, None),
+            ("已阅读并同意 用户协议", ROLE_CHECKBUTTON, True, [170, 230, 200, 20]),
+            ("用户协议", ROLE_LINK, True, None),
+            ("高级设置", ROLE_PUSHBUTTON, True, [200, 265, 80, 30]),
+            ("更改 >", ROLE_PUSHBUTTON, False, None),
+        ]
+        for name, role, visible, location in expected:
+            p = part(tree, name)
+            self.assertEqual(p["role"], role, name)
+            self.assertEqual(not p["state"] & INVISIBLE, visible, name)
+            if location:
+                self.assertEqual(p["location"], location, name)
+        self.assertTrue(part(tree, "已阅读并同意 用户协议")["state"] & CHECKED)
+        self.assertEqual(part(tree, "已阅读并同意 用户协议")["action"], "取消勾选")
+        names = [p["name"] for p in tree["parts"]]
+        self.assertLess(names.index("立即安装"), names.index("已阅读并同意 用户协议"),
+                        "read top to bottom")
+        # Hit tests: the install button, the link text inside the agreement, empty space.
+        self.assertEqual(r["results"][1], part(tree, "立即安装")["child"])
+        self.assertEqual(r["results"][2], part(tree, "用户协议")["child"])
+        self.assertEqual(r["results"][3], 0)
+        # The advanced link's default action opens the panel, as a click does.
+        self.assertEqual(r["results"][4], 0)
+        time.sleep(0.5)
+        self.assertEqual(app.geometry()[2:], (480, 390))
+        after = r["results"][5]
+        self.assertEqual(part(after, "收起")["role"], ROLE_PUSHBUTTON)
+        self.assertFalse(part(after, "更改 >")["state"] & INVISIBLE)
+        events = [(e["event"], e["name"]) for e in r["events"]]
+        self.assertIn(("show", "更改 >"), events)
+        self.assertIn(("name", "收起"), events)
+
+    def test_a_whole_install_with_the_keyboard_alone(self):
+        app = self.ready()
+        before = time.time()
+        r = probe("waitfocus:立即安装", "key:ENTER", "waitbox:安装成功:120000", "tree", "key:ENTER",
+                  "waitfocus:进入Office", "tree", timeout=180)
+        self.assertEqual(r["code"], 0, r)
+        events = r["events"]
+        kinds = [(e["event"], e["name"]) for e in events]
+        # The run is heard: the install button goes, the status line speaks, the bar moves and
+        # ends at 100 %, the button to go on appears and takes the focus.
+        self.assertIn(("hide", "立即安装"), kinds)
+        statuses = [e["name"] for e in events if e["event"] == "name" and e["name"]]
+        self.assertIn("安装完成！", statuses)
+        values = [e for e in events if e["event"] == "value"]
+        self.assertTrue(values, "progress announced")
+        self.assertEqual(values[-1]["value"], "100%")
+        times = [e["time"] for e in values if e["value"] != "100%"]
+        for earlier, later in zip(times, times[1:]):
+            self.assertGreaterEqual(later - earlier, 990, "at most about once a second")
+        self.assertIn(("show", "进入Office"), kinds)
+        self.assertEqual([e["name"] for e in events if e["event"] == "focus"][-1], "进入Office")
+        finished = r["results"][6]
+        self.assertEqual(focused_name(finished), "进入Office")
+        self.assertTrue(part(finished, "安装进度")["state"] & INVISIBLE)
+        # Esc closes the finished window, as its close button does.
+        probe("key:ESC")
+        self.assertEqual(app.wait_exit(15), 0)
+        self.assertIn("1.0.0.6", d.wine("reg", "query", UNINSTALL_KEY, "/v", "DisplayVersion"))
+        self.assertLess(time.time() - before, 170)
+
+    def test_escape_closes_as_the_close_button_does(self):
+        app = self.ready()
+        probe("key:ESC")
+        self.assertEqual(app.wait_exit(15), 0)
+
+    def test_larger_text_grows_the_window_and_its_controls(self):
+        key = r"HKCU\Software\Microsoft\Accessibility"
+        d.wine("reg", "add", key, "/v", "TextScaleFactor", "/t", "REG_DWORD", "/d", "225", "/f")
+        self.addCleanup(d.wine, "reg", "delete", key, "/v", "TextScaleFactor", "/f")
+        app = self.start()
+        _, _, width, height = app.geometry()
+        self.assertGreater(width, 480)
+        self.assertGreater(height, 305)
+        tree = probe("waitfocus:立即安装:20000", "tree")["results"][1]
+        x, y, w, h = part(tree, "立即安装")["location"]
+        self.assertEqual((w, h), (int(180 * 2.25), int(40 * 2.25)))
+        self.wait_enabled(app, x + w // 2, y + h // 2)
+        for px, py in [(x + 12, y + h // 2), (x + w - 12, y + h // 2)]:
+            self.assertTrue(d.close_to(app.pixel(px, py), GREEN), (px, py))
+        # Every visible part lies inside the window and no two of them overlap.
+        shown = [p for p in tree["parts"] if not p["state"] & INVISIBLE and p["location"][2]]
+        for p in shown:
+            px, py, pw, ph = p["location"]
+            self.assertTrue(0 <= px and 0 <= py and px + pw <= width and py + ph <= height, p)
+        boxes = [p for p in shown if p["name"] not in ("用户协议",)]  # inside the agreement
+        for i, a in enumerate(boxes):
+            for b in boxes[i + 1:]:
+                ax, ay, aw, ah = a["location"]
+                bx, by, bw, bh = b["location"]
+                self.assertFalse(ax < bx + bw and bx < ax + aw and ay < by + bh and by < ay + ah,
+                                 (a["name"], b["name"]))
+        d.screenshot(os.path.join(ARTEFACTS, "text-225.png"))
+
+
 def release_check(folder):
     """Errors of the release tool's check of the served manifest against an install folder."""
     tool = os.path.join(ROOT, "build", "host", "tessaro-release")

@@ -8,10 +8,13 @@
 #include <gdiplus.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "core/layout.h"
+#include "core/palette.h"
 #include "engine/engine_state.h"
 #include "ui/gdiplus_session.h"
 #include "ui/installer_window.h"
@@ -20,6 +23,10 @@
 #include "ui/window_screen.h"
 #include "win/handles.h"
 #include "window_support.h"
+
+// GCC 12 warns of a vector destroyed after an ASSERT's early return as if it were freed at an
+// offset (a known false positive of -Wfree-nonheap-object with inlined allocators).
+#pragma GCC diagnostic ignored "-Wfree-nonheap-object"
 
 namespace ui {
 namespace {
@@ -143,6 +150,82 @@ TEST_F(PaintTest, TheInstallClickShowsItsControlsBeforeTheFirstStatusText) {
   const std::vector<DWORD> checkbox = Pixels(layout_.agreementCheckbox);
   EXPECT_EQ(checkbox, std::vector<DWORD>(checkbox.size(), 0xFFFFFF)) << "the agreement is gone";
   EXPECT_EQ(Pixels(buttonEdge), std::vector<DWORD>{0xC8C8C8}) << "the button is disabled grey";
+}
+
+// Whichever colour of the area is farthest in contrast from its background (the text's core
+// pixels), as a ratio.
+double BestContrast(const std::vector<DWORD>& pixels, DWORD background) {
+  double best = 1.0;
+  for (DWORD p : pixels) best = std::max(best, core::ContrastRatio(0xFF000000 | p, background));
+  return best;
+}
+
+DWORD MostCommon(const std::vector<DWORD>& pixels) {
+  std::map<DWORD, int> counts;
+  for (DWORD p : pixels) ++counts[p];
+  return std::max_element(counts.begin(), counts.end(),
+                          [](const auto& a, const auto& b) { return a.second < b.second; })
+      ->first;
+}
+
+// With high contrast on, the window is drawn in the user's system colours (here the "High
+// Contrast Black" scheme, set for the test: Wine never turns high contrast on), and every text
+// stands out from what it is drawn on by 4.5:1 at least, measured on the screen's pixels.
+TEST_F(PaintTest, HighContrastDrawsInTheSystemColoursWithReadableText) {
+  const int indexes[] = {COLOR_WINDOW,   COLOR_WINDOWTEXT, COLOR_HIGHLIGHT, COLOR_HIGHLIGHTTEXT,
+                         COLOR_HOTLIGHT, COLOR_GRAYTEXT,   COLOR_BTNFACE,   COLOR_BTNTEXT};
+  const COLORREF black[] = {RGB(0, 0, 0), RGB(255, 255, 255), RGB(0x1A, 0xEB, 0xFF),
+                            RGB(0, 0, 0), RGB(255, 255, 0),   RGB(0x3F, 0xF2, 0x3F),
+                            RGB(0, 0, 0), RGB(255, 255, 255)};
+  COLORREF saved[8];
+  for (int i = 0; i < 8; ++i) saved[i] = GetSysColor(indexes[i]);
+  ASSERT_TRUE(SetSysColors(8, indexes, black));
+  ui_->FindElement(core::kInstallButtonId)->state = core::ElementState::Normal;
+  ui_->SetHighContrast(true);
+  testing_support::RunWorkerPumping([this] { state_.SetStatusText("正在下载: a.dll"); });
+  InvalidateRect(window_, nullptr, FALSE);
+  UpdateWindow(window_);
+  struct Area {
+    const char* what;
+    core::Bounds bounds;
+  } areas[] = {
+      {"title", {100, 112, 280, 30}},
+      {"status line", StatusLine()},
+      {"install button", {170, 185, 140, 20}},
+      {"agreement", layout_.agreementCheckbox},
+      {"advanced link", layout_.advancedButton},
+  };
+  for (const Area& area : areas) {
+    const std::vector<DWORD> pixels = Pixels(area.bounds);
+    EXPECT_EQ(MostCommon(pixels), 0x000000u) << area.what << ": the window colour";
+    EXPECT_GE(BestContrast(pixels, 0xFF000000), 4.5) << area.what;
+  }
+  ui_->SetHighContrast(false);
+  SetSysColors(8, indexes, saved);
+  InvalidateRect(window_, nullptr, FALSE);
+  UpdateWindow(window_);
+  EXPECT_EQ(MostCommon(Pixels({100, 112, 280, 30})), 0xFFFFFFu) << "the product's white again";
+}
+
+// The focus ring appears once the keyboard is used, never before: around the focused control,
+// in a colour of 3:1 at least against the background.
+TEST_F(PaintTest, TheFocusRingOnlyOnceTheKeyboardIsUsed) {
+  SetForegroundWindow(window_);
+  SetFocus(window_);
+  ui_->FindElement(core::kInstallButtonId)->state = core::ElementState::Normal;
+  ui_->Focus(core::kInstallButtonId);
+  const core::Bounds& button = layout_.installButton;
+  const core::Bounds above{button.x + 40, button.y - 4, button.width - 80, 4};
+  const DWORD ringColour = core::ProductPalette().focusRing & 0xFFFFFF;
+  const auto ringPixels = [&] {
+    const std::vector<DWORD> pixels = Pixels(above);
+    return std::count(pixels.begin(), pixels.end(), ringColour);
+  };
+  EXPECT_EQ(ringPixels(), 0) << "no ring for the mouse";
+  ui_->SetFocusVisible(true);
+  EXPECT_GE(ringPixels(), 2 * above.width * 8 / 10) << "two rows of the ring above the button";
+  ui_->Focus(core::kAdvancedButtonId);
+  EXPECT_EQ(ringPixels(), 0) << "the ring left with the focus";
 }
 
 }  // namespace
