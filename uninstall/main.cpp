@@ -13,6 +13,7 @@
 #include "uninstall/progress_window.h"
 #include "uninstall/self_removal.h"
 #include "uninstall/uninstall_texts.h"
+#include "win/handles.h"
 #include "win/held_folder.h"
 #include "win/system_dlls.h"
 #include "win/text_encoding.h"
@@ -104,6 +105,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   const bool inside =
       !installation.dir.empty() && lstrcmpiW(FolderOf(self).c_str(), installation.dir.c_str()) == 0;
 
+  // Screen readers' calls reach the progress window through COM on this thread.
+  const win::ScopedCom com;
   std::unique_ptr<uninstall::ProgressWindow> window;
   if (!silent) window = std::make_unique<uninstall::ProgressWindow>(instance);
   const uninstall::Outcome outcome = uninstall::RemoveProduct(
@@ -111,6 +114,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
         if (window) window->SetText(step);
       });
 
+  if (window) window->Finish();
   if (!silent) {
     const HWND owner = window ? window->handle() : nullptr;
     if (outcome.failures.empty()) {

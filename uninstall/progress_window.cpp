@@ -1,5 +1,10 @@
 #include "uninstall/progress_window.h"
 
+#include <oleacc.h>
+
+#include <algorithm>
+#include <iterator>
+
 #include "uninstall/uninstall_texts.h"
 #include "win/handles.h"
 
@@ -14,6 +19,13 @@ int SystemDpi() {
   return dpi > 0 ? dpi : 96;
 }
 
+bool HighContrastOn() {
+  HIGHCONTRASTW contrast{};
+  contrast.cbSize = sizeof contrast;
+  return SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof contrast, &contrast, 0) &&
+         (contrast.dwFlags & HCF_HIGHCONTRASTON) != 0;
+}
+
 }  // namespace
 
 ProgressWindow::ProgressWindow(HINSTANCE instance) {
@@ -23,14 +35,14 @@ ProgressWindow::ProgressWindow(HINSTANCE instance) {
   windowClass.hInstance = instance;
   windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32514));  // IDC_WAIT
   windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(101));
-  windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
   windowClass.lpszClassName = kClass;
   RegisterClassExW(&windowClass);
 
-  const int dpi = SystemDpi();
-  const int width = MulDiv(380, dpi, 96);
-  const int height = MulDiv(120, dpi, 96);
-  font_ = CreateFontW(-MulDiv(14, dpi, 96), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+  dpi_ = SystemDpi();
+  const int width = MulDiv(380, dpi_, 96);
+  const int height = MulDiv(120, dpi_, 96);
+  font_ = CreateFontW(-MulDiv(14, dpi_, 96), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                       DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
                       DEFAULT_PITCH, L"Microsoft YaHei");
   // No system menu: the steps are short and must not stop half-way.
@@ -51,14 +63,70 @@ ProgressWindow::~ProgressWindow() {
 
 void ProgressWindow::SetText(const std::wstring& text) {
   text_ = text;
+  const auto* at = std::find_if(std::begin(text::kSteps), std::end(text::kSteps),
+                                [&text](const wchar_t* step) { return text == step; });
+  if (at != std::end(text::kSteps)) {
+    // A step shown is a step begun: the bar shows the steps before it as done.
+    percent_ = static_cast<int>((at - std::begin(text::kSteps)) * 100 / std::size(text::kSteps));
+  }
+  Show();
+}
+
+void ProgressWindow::Finish() {
+  percent_ = 100;
+  Show();
+}
+
+void ProgressWindow::Show() {
   if (window_ == nullptr) return;
   InvalidateRect(window_, nullptr, TRUE);
   UpdateWindow(window_);
+  accessible_.AnnounceChanges();
   MSG message;
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
+}
+
+RECT ProgressWindow::TextArea() const {
+  RECT client{};
+  GetClientRect(window_, &client);
+  client.bottom = client.top + (client.bottom - client.top) * 3 / 5;
+  return client;
+}
+
+RECT ProgressWindow::BarArea() const {
+  RECT client{};
+  GetClientRect(window_, &client);
+  const int margin = MulDiv(40, dpi_, 96);
+  const int top = TextArea().bottom;
+  return RECT{client.left + margin, top, client.right - margin, top + MulDiv(6, dpi_, 96)};
+}
+
+win::AccessiblePart ProgressWindow::Part(long number) const {
+  win::AccessiblePart part;
+  if (number == 1) {
+    part.name = text_;
+    part.role = ROLE_SYSTEM_STATICTEXT;
+    part.state = STATE_SYSTEM_READONLY | (text_.empty() ? STATE_SYSTEM_INVISIBLE : 0);
+    part.bounds = TextArea();
+  } else {
+    part.name = text::kProgressName;
+    part.role = ROLE_SYSTEM_PROGRESSBAR;
+    part.state = STATE_SYSTEM_READONLY;
+    part.value = std::to_wstring(percent_) + L"%";
+    part.bounds = BarArea();
+  }
+  return part;
+}
+
+long ProgressWindow::PartAt(POINT client) const {
+  const RECT text = TextArea();
+  const RECT bar = BarArea();
+  if (PtInRect(&bar, client)) return 2;
+  if (PtInRect(&text, client)) return 1;
+  return 0;
 }
 
 LRESULT CALLBACK ProgressWindow::Procedure(HWND window, UINT message, WPARAM wParam,
@@ -68,15 +136,31 @@ LRESULT CALLBACK ProgressWindow::Procedure(HWND window, UINT message, WPARAM wPa
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
   }
   auto* self = reinterpret_cast<ProgressWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (message == WM_PAINT && self != nullptr) {
+  if (self == nullptr) return DefWindowProcW(window, message, wParam, lParam);
+  if (message == WM_GETOBJECT) {
+    LRESULT answer = 0;
+    if (self->accessible_.Answer(wParam, lParam, &answer)) return answer;
+  }
+  if (message == WM_PAINT) {
+    // The product's grey and green; the system's colours when high contrast is on.
+    const bool contrast = HighContrastOn();
+    const COLORREF textColour = contrast ? GetSysColor(COLOR_WINDOWTEXT) : RGB(0x3C, 0x3C, 0x3C);
+    const COLORREF track = contrast ? GetSysColor(COLOR_WINDOWTEXT) : RGB(0xE6, 0xE6, 0xE6);
+    const COLORREF done = contrast ? GetSysColor(COLOR_HIGHLIGHT) : RGB(0x07, 0xC1, 0x60);
     const win::PaintScope paint(window);
-    RECT client;
-    GetClientRect(window, &client);
+    RECT text = self->TextArea();
     const win::SelectedObject font(paint.dc(), self->font_);
     SetBkMode(paint.dc(), TRANSPARENT);
-    SetTextColor(paint.dc(), RGB(0x3C, 0x3C, 0x3C));
-    DrawTextW(paint.dc(), self->text_.c_str(), -1, &client,
+    SetTextColor(paint.dc(), textColour);
+    DrawTextW(paint.dc(), self->text_.c_str(), -1, &text,
               DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+    RECT bar = self->BarArea();
+    const win::GdiBrush trackBrush(CreateSolidBrush(track));
+    FrameRect(paint.dc(), &bar, trackBrush.get());
+    RECT filled = bar;
+    filled.right = bar.left + (bar.right - bar.left) * self->percent_ / 100;
+    const win::GdiBrush doneBrush(CreateSolidBrush(done));
+    if (filled.right > filled.left) FillRect(paint.dc(), &filled, doneBrush.get());
     return 0;
   }
   return DefWindowProcW(window, message, wParam, lParam);

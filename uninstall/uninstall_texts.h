@@ -21,5 +21,11 @@ inline constexpr wchar_t kRemovingFonts[] = L"正在删除字体...";
 inline constexpr wchar_t kRemovingShortcuts[] = L"正在删除快捷方式...";
 inline constexpr wchar_t kRemovingFiles[] = L"正在删除文件...";
 inline constexpr wchar_t kRemovingEntry[] = L"正在删除卸载信息...";
+// The steps in their order: the progress bar stands at a step's place among them.
+inline constexpr const wchar_t* kSteps[] = {kRemovingRegistration, kRemovingFonts,
+                                            kRemovingShortcuts, kRemovingFiles, kRemovingEntry};
+
+// What screen readers call the window's progress bar.
+inline constexpr wchar_t kProgressName[] = L"卸载进度";
 
 }  // namespace uninstall::text

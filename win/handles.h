@@ -59,6 +59,7 @@ inline void FreeSidPtr(PSID sid) { FreeSid(sid); }
 inline void FreeTaskMem(LPITEMIDLIST p) { CoTaskMemFree(p); }
 inline void DeleteGdiDc(HDC dc) { DeleteDC(dc); }
 inline void DeleteGdiBitmap(HBITMAP b) { DeleteObject(b); }
+inline void DeleteGdiBrush(HBRUSH b) { DeleteObject(b); }
 
 using RegKey = UniqueHandle<HKEY, CloseRegKey, 0>;                        // empty: null
 using InternetHandle = UniqueHandle<HINTERNET, CloseInternet, 0>;         // empty: null
@@ -73,6 +74,7 @@ using Sid = UniqueHandle<PSID, FreeSidPtr, 0>;
 using ItemIdList = UniqueHandle<LPITEMIDLIST, FreeTaskMem, 0>;
 using MemoryDc = UniqueHandle<HDC, DeleteGdiDc, 0>;
 using GdiBitmap = UniqueHandle<HBITMAP, DeleteGdiBitmap, 0>;
+using GdiBrush = UniqueHandle<HBRUSH, DeleteGdiBrush, 0>;
 
 // A window's device context (the screen's for a null window) from GetDC to ReleaseDC.
 class WindowDc {

@@ -249,15 +249,23 @@ ROLE_PUSHBUTTON, ROLE_CHECKBUTTON, ROLE_LINK, ROLE_STATICTEXT, ROLE_PROGRESSBAR 
 UNAVAILABLE, FOCUSED, CHECKED, INVISIBLE, FOCUSABLE = 0x1, 0x4, 0x10, 0x8000, 0x100000
 
 
-def probe(*steps, timeout=120):
-    """Runs the assistive-technology probe on the installer's window: its results (one per
-    step) and the WinEvents it saw."""
-    out = subprocess.run(["wine", PROBE, d.TITLE] + list(steps), capture_output=True,
-                         timeout=timeout)
-    text = out.stdout.decode("utf-8", "replace").strip().splitlines()
+def start_probe(*steps, title=d.TITLE):
+    """Starts the assistive-technology probe on the window of that title (it waits for it)."""
+    return subprocess.Popen(["wine", PROBE, title] + list(steps), stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL)
+
+
+def probe_report(process, timeout=120):
+    """The probe's results (one per step) and the WinEvents it saw."""
+    out, _ = process.communicate(timeout=timeout)
+    text = out.decode("utf-8", "replace").strip().splitlines()
     report = json.loads(text[-1]) if text else {"error": "no output"}
-    report["code"] = out.returncode
+    report["code"] = process.returncode
     return report
+
+
+def probe(*steps, timeout=120):
+    return probe_report(start_probe(*steps), timeout)
 
 
 def part(tree, name):
@@ -1201,6 +1209,9 @@ class UninstallTest(WindowTestCase):
         run = self.uninstall()
         box = d.find_window("^卸载 Tessaro$", timeout=30)
         d.screenshot(os.path.join(ARTEFACTS, "uninstall-1-confirm.png"))
+        # A screen reader listens to the progress window from its first moment.
+        reader = start_probe("waitbox:卸载 Tessaro:60000", "tree", title="Tessaro 卸载程序")
+        time.sleep(3)
         d.press_key(box, "Return")  # 是(Y), the default button
         box = d.find_window("^重要提示$", timeout=30)  # Office is running: the installer's question
         d.press_key(box, "Return")  # 确定
@@ -1208,6 +1219,15 @@ class UninstallTest(WindowTestCase):
         d.find_window("^卸载 Tessaro$", timeout=60)  # the final box names the kept file
         time.sleep(0.5)
         d.screenshot(os.path.join(ARTEFACTS, "uninstall-2-done.png"))
+        heard = probe_report(reader)
+        tree = heard["results"][1]
+        self.assertEqual([(p["name"], p["role"]) for p in tree["parts"]],
+                         [("正在删除卸载信息...", ROLE_STATICTEXT), ("卸载进度", ROLE_PROGRESSBAR)])
+        self.assertEqual(tree["parts"][1]["value"], "100%")
+        kinds = [e["event"] for e in heard["events"]]
+        self.assertIn("name", kinds, "each step is announced")
+        self.assertEqual([e["value"] for e in heard["events"] if e["event"] == "value"][-1],
+                         "100%")
         d.answer_box("卸载 Tessaro")
         self.assertEqual(run.wait(30), 0)
         time.sleep(4)

@@ -22,7 +22,8 @@
 
 namespace {
 
-HWND target = nullptr;     // the installer's window
+std::wstring targetTitle;
+HWND target = nullptr;     // the window read (the installer's, or the uninstaller's)
 HWND keyTarget = nullptr;  // where keys go
 std::vector<std::string> events;
 
@@ -110,7 +111,14 @@ const char* EventName(DWORD event) {
 void CALLBACK OnEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD,
                       DWORD time) {
   const char* name = EventName(event);
-  if (name == nullptr || window != target || object != OBJID_CLIENT) return;
+  if (name == nullptr || object != OBJID_CLIENT) return;
+  if (target == nullptr) {  // an event of the window before it was looked for
+    wchar_t title[256] = {};
+    GetWindowTextW(window, title, 256);
+    if (targetTitle != title) return;
+  } else if (window != target) {
+    return;
+  }
   std::wstring childName;
   std::wstring value;
   IAccessible* accessible = nullptr;
@@ -238,20 +246,20 @@ std::pair<std::string, DWORD> WithTimeout(const std::string& argument, DWORD fal
 int wmain(int argc, wchar_t** argv) {
   if (argc < 2) return 2;
   CoInitialize(nullptr);
-  const std::wstring title = argv[1];
-  for (int i = 0; i < 100 && target == nullptr; ++i) {
-    target = FindWindowW(L"InstallerClass", title.c_str());
-    if (target == nullptr) Sleep(100);
+  targetTitle = argv[1];
+  // Every process's events from the start: a window that appears and changes at once (the
+  // uninstaller's) is heard before it is found.
+  const HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_SHOW, EVENT_OBJECT_VALUECHANGE, nullptr,
+                                             OnEvent, 0, 0, WINEVENT_OUTOFCONTEXT);
+  for (int i = 0; i < 300 && target == nullptr; ++i) {
+    target = FindWindowW(nullptr, targetTitle.c_str());
+    if (target == nullptr) Pump(100);
   }
   if (target == nullptr) {
     std::printf("{\"error\":\"no window\"}\n");
     return 1;
   }
   keyTarget = target;
-  DWORD process = 0;
-  GetWindowThreadProcessId(target, &process);
-  const HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_SHOW, EVENT_OBJECT_VALUECHANGE, nullptr,
-                                             OnEvent, process, 0, WINEVENT_OUTOFCONTEXT);
   std::vector<std::string> results;
   int failures = 0;
   for (int i = 2; i < argc; ++i) {
