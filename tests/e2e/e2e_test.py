@@ -87,8 +87,7 @@ class WindowTestCase(unittest.TestCase):
         self.doCleanups()
 
     def wait_enabled(self, app, x=240, y=195):
-        # The pointer off every element: a hovered install button looks green even while it
-        # is still disabled.
+        # The pointer off every element: a hovered enabled button is a darker green.
         app.hover(12, 12)
         deadline = time.time() + 15
         while time.time() < deadline:
@@ -186,6 +185,8 @@ class InstallerWindowTest(WindowTestCase):
 
     def test_install_before_manifest_arrives(self):
         app = self.start(rules={"/install.json": {"delay": 4}})
+        app.hover(240, 195)
+        self.assertTrue(d.close_to(app.pixel(160, 195), GREY), "disabled stays grey under the pointer")
         app.click(240, 195)
         d.answer_box("提示", timeout=3)
         self.wait_enabled(app)
