@@ -179,7 +179,7 @@ bool HashesMatch(std::string_view digest, std::string_view expected) {
   return true;
 }
 
-std::string ManifestHashFor(const std::vector<FileEntry>& files, std::string_view relativePath) {
+const FileEntry* ListedEntry(const std::vector<FileEntry>& files, std::string_view relativePath) {
   const auto same = [](std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -189,9 +189,14 @@ std::string ManifestHashFor(const std::vector<FileEntry>& files, std::string_vie
     return true;
   };
   for (auto entry = files.rbegin(); entry != files.rend(); ++entry) {
-    if (same(entry->path, relativePath)) return entry->hash;
+    if (same(entry->path, relativePath)) return &*entry;
   }
-  return {};
+  return nullptr;
+}
+
+std::string ManifestHashFor(const std::vector<FileEntry>& files, std::string_view relativePath) {
+  const FileEntry* entry = ListedEntry(files, relativePath);
+  return entry != nullptr ? entry->hash : std::string();
 }
 
 std::vector<std::string_view> FileObjects(std::string_view text) {

@@ -66,9 +66,10 @@ bool IsInStagingFolder(std::string_view path);
 // matches only an empty hash.
 bool HashesMatch(std::string_view digest, std::string_view expected);
 
-// The hash of the last entry for relativePath, the one whose download lands last ("/" or "\"
-// separators, ASCII case ignored as Windows compares names); empty when no entry names that
-// path or that entry has none.
+// The last entry for relativePath, the one whose download lands last ("/" or "\" separators,
+// ASCII case ignored as Windows compares names); null when no entry names that path.
+const FileEntry* ListedEntry(const std::vector<FileEntry>& files, std::string_view relativePath);
+// Its hash; empty when no entry names that path or that entry has none.
 std::string ManifestHashFor(const std::vector<FileEntry>& files, std::string_view relativePath);
 
 // The object texts of the "Files" (else "files") array as the installer walks it: braces are

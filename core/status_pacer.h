@@ -8,6 +8,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace core {
 
@@ -28,6 +29,9 @@ class StatusPacer {
   std::optional<std::uint64_t> WaitFrom(std::uint64_t nowMs) const;
   // True while an announced text has not been shown.
   bool HasAnnouncements() const { return !announced_.empty(); }
+  // The announced texts not yet shown, in order, for an end that shows them all at once (an
+  // abort); none is left after.
+  std::deque<std::string> TakeAnnouncements() { return std::exchange(announced_, {}); }
 
  private:
   std::uint64_t intervalMs_;

@@ -42,11 +42,28 @@ std::wstring NextArgument(std::wstring_view line, std::size_t& at) {
 
 }  // namespace
 
-Switches ParseSwitches(std::wstring_view line) {
+// Skips the program's own path at the line's start, when it is written there whole (quoted or
+// not) and ends at a blank or the line's end. True when it was.
+bool SkipProgramPath(std::wstring_view line, std::wstring_view path, std::size_t& at) {
+  if (path.empty()) return false;
+  const bool quoted = at < line.size() && line[at] == L'"';
+  const std::size_t start = at + (quoted ? 1 : 0);
+  if (!StartsWith(line.substr(start), path)) return false;
+  std::size_t end = start + path.size();
+  if (quoted) {
+    if (end >= line.size() || line[end] != L'"') return false;
+    ++end;
+  }
+  if (end < line.size() && !IsBlank(line[end])) return false;
+  at = end;
+  return true;
+}
+
+Switches ParseSwitches(std::wstring_view line, std::wstring_view programPath) {
   Switches switches;
   std::size_t at = 0;
   while (at < line.size() && IsBlank(line[at])) ++at;
-  NextArgument(line, at);  // the program's own path
+  if (!SkipProgramPath(line, programPath, at)) NextArgument(line, at);  // the program's own path
   while (at < line.size()) {
     while (at < line.size() && IsBlank(line[at])) ++at;
     if (at >= line.size()) break;

@@ -17,10 +17,12 @@ struct Switches {
 };
 
 // Reads a whole command line as GetCommandLineW gives it (the program's own path first, quoted
-// or not). Switches are case-insensitive and may come in any order; "/D=" takes the rest of the
-// line as it stands (without surrounding quotes or trailing blanks); an empty "/D=" or "/LOG="
-// counts as unknown.
-Switches ParseSwitches(std::wstring_view commandLine);
+// or not). programPath is that path as the system knows it (GetModuleFileNameW): a parent that
+// passes no command line leaves the bare path, spaces and all, and it is skipped whole however
+// it is written. Switches are case-insensitive and may come in any order; "/D=" takes the rest
+// of the line as it stands (without surrounding quotes or trailing blanks); an empty "/D=" or
+// "/LOG=" counts as unknown.
+Switches ParseSwitches(std::wstring_view commandLine, std::wstring_view programPath = {});
 
 // The exit codes, as the usage box and the README list them. The two that are not the
 // product's own are the ones deployment tools already know from Windows Installer: 1618 makes

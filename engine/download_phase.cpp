@@ -215,10 +215,11 @@ int MoveStagedFilesIntoPlace(EngineState& state, win::HeldTree& staging, win::He
     const auto [folder, name] = SplitPath(entry->path);
     const win::HeldFolder* from = staging.Folder(folder, false);
     win::FileHandle file =
-        from == nullptr ? win::FileHandle()
-                        : win::OpenRelative(from->get(), name,
-                                            DELETE | FILE_READ_ATTRIBUTES | READ_CONTROL | WRITE_DAC,
-                                            FILE_SHARE_READ, FILE_OPEN, FILE_NON_DIRECTORY_FILE);
+        from == nullptr
+            ? win::FileHandle()
+            : win::OpenRelative(from->get(), name,
+                                DELETE | FILE_READ_ATTRIBUTES | READ_CONTROL | WRITE_DAC,
+                                FILE_SHARE_READ, FILE_OPEN, FILE_NON_DIRECTORY_FILE);
     const win::HeldFolder* to = targets.Folder(folder, true);
     if (!file || to == nullptr || !to->MoveInto(file.get(), name)) {
       win::TraceFailure(L"MoveStagedFilesIntoPlace", win::Utf8ToWide(entry->path), GetLastError());
@@ -233,10 +234,18 @@ int MoveStagedFilesIntoPlace(EngineState& state, win::HeldTree& staging, win::He
   return failed;
 }
 
-DownloadEnd AbortDownloads(EngineState& state) {
-  state.EndRun(core::RunEnd::DownloadsAborted, core::text::kAborted);
+// The abort said: its text on the status line, then its box.
+void ShowAbort(EngineState& state) {
+  state.runEnd.store(core::RunEnd::DownloadsAborted);
+  state.SetStatusText(core::text::kAborted);
   ShowMessageBox(state, core::text::kDownloadError, core::text::kDownloadErrorCaption,
                  MB_ICONERROR);
+}
+
+// An abort with no transfer in flight: said, and the install button back.
+DownloadEnd AbortDownloads(EngineState& state) {
+  ShowAbort(state);
+  state.RestoreIdleControls();
   return DownloadEnd::Aborted;
 }
 
@@ -329,18 +338,26 @@ DownloadEnd DownloadMissingFiles(EngineState& state, const RunValues& run, win::
         if (++succeeded % 20 == 0) pacer.Announce(NextTip(state.lastTipIndex));
         continue;
       }
-      pacer.Announce(result.failure);
       ++failed;
       // A signed release installs whole or not at all: one file left at its old version would
       // run beside the new ones under the new version number.
       if (run.keyed || core::TooManyFailures(failed, m)) {
+        // The failures still waiting for their turn and the one that decided it are shown at
+        // once: none is dropped, and the abort does not wait for the pacer.
+        pacer.Announce(result.failure);
+        for (const std::string& text : pacer.TakeAnnouncements()) state.SetStatusText(text);
         end = DownloadEnd::Aborted;
         break;
       }
+      pacer.Announce(result.failure);
     }
     if (end == DownloadEnd::Completed && state.quitRequested.load()) end = DownloadEnd::Quit;
     if (end != DownloadEnd::Completed) {
       transfers.stop.store(true);
+      // Said at once: a transfer that is stalled ends only at its receive time-out. The
+      // install button comes back once every transfer has ended, so that no second run starts
+      // while this one's transfers still write into the staging folder.
+      if (end == DownloadEnd::Aborted) ShowAbort(state);
       continue;
     }
     if (const std::optional<std::string> text = pacer.Next(GetTickCount64())) {
@@ -356,7 +373,10 @@ DownloadEnd DownloadMissingFiles(EngineState& state, const RunValues& run, win::
   }
   for (std::thread& worker : workers) worker.join();
   if (end == DownloadEnd::Quit) return end;
-  if (end == DownloadEnd::Aborted) return AbortDownloads(state);
+  if (end == DownloadEnd::Aborted) {
+    state.RestoreIdleControls();
+    return end;
+  }
 
   // Targets that cannot be replaced fail like downloads, before the first move: the thresholds
   // apply to the sum, and an abort leaves every target as it was.

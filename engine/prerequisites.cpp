@@ -113,16 +113,19 @@ bool EnsureVsto(EngineState& state, const std::wstring& dir, const std::string& 
                 const std::vector<core::FileEntry>& files, const VstoPolicy& policy) {
   if (IsVstoRuntimeInstalled()) return false;
   const std::wstring installer = dir + L"vstor_redist.exe";
-  // One that came with the manifest must be those bytes. One the manifest does not list is
-  // never taken from the install directory: the runtime is downloaded from the "VSTO" URL into
-  // a folder only administrators can write, and must be the pinned bytes, or else signed (by
-  // Microsoft, in a keyed build).
-  const std::string listedHash = core::ManifestHashFor(files, "vstor_redist.exe");
-  if (!listedHash.empty() && PathFileExistsW(installer.c_str())) {
+  // One that came with the manifest runs as the other runtimes' installers do: the bytes its
+  // hash names, or, listed without one, a trusted signature. A keyed build takes only the
+  // hashed one (its runtime is pinned bytes, never any publisher's signature). One the manifest
+  // does not list is never taken from the install directory: the runtime is downloaded from the
+  // "VSTO" URL into a folder only administrators can write, and must be the pinned bytes, or
+  // else signed (in a keyed build: pinned only).
+  const core::FileEntry* listed = core::ListedEntry(files, "vstor_redist.exe");
+  if (listed != nullptr && (!listed->hash.empty() || !policy.keyed) &&
+      PathFileExistsW(installer.c_str())) {
     state.SetStatusText(core::text::kVstoInstalling);
     const bool warning =
-        JudgeOutcome(state, RunInstallerElevated(installer, L"/quiet /norestart", listedHash), true,
-                     core::text::kVstoNotStarted, core::text::kVstoMayHaveFailed);
+        JudgeOutcome(state, RunInstallerElevated(installer, L"/quiet /norestart", listed->hash),
+                     true, core::text::kVstoNotStarted, core::text::kVstoMayHaveFailed);
     // Through the held install directory: a link or a re-pointed folder there is never
     // followed to another folder's file of that name.
     if (!win::HeldFolder::Open(dir.substr(0, dir.size() - 1)).RemoveFile(L"vstor_redist.exe")) {

@@ -31,9 +31,7 @@ int RunUnattended(EngineState& state, const core::Switches& switches) {
     ShowMessageBox(state, core::text::kOfficeRunning, core::text::kImportantCaption,
                    MB_OKCANCEL | MB_ICONQUESTION);
     if (!switches.closeApps) return core::kExitOfficeRunning;
-    sys::CloseOfficeProcesses();
-    // Termination does not wait; the files are free once the processes are gone.
-    for (int i = 0; i < 50 && sys::IsOfficeRunning(); ++i) Sleep(100);
+    static_cast<void>(sys::CloseOfficeProcesses());  // one that stays fails its files' moves
   }
 
   if (!sys::CheckInstallDir(win::Utf8ToWide(state.InstallDir()))) {

@@ -207,7 +207,7 @@ bool SendRequest(HINTERNET root, const std::string& url, DWORD timeoutMs, Respon
   SetTimeouts(response.request.get(), timeoutMs);
   if (!HttpSendRequestW(response.request.get(), kNoCacheHeaders, static_cast<DWORD>(-1), nullptr,
                         0)) {
-    win::TraceFailure(L"InternetOpenUrlW", win::Utf8ToWide(url), GetLastError());
+    win::TraceFailure(L"HttpSendRequestW", win::Utf8ToWide(url), GetLastError());
     response.request.reset();
     return false;
   }
@@ -451,6 +451,9 @@ bool HttpDownloadToFile(const std::string& url, const std::wstring& path, std::s
             ? options.createTarget()
             : win::FileHandle(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                           FILE_ATTRIBUTE_NORMAL, nullptr));
+    // Read where it happens: the hash and the buffer released below would overwrite it (a full
+    // disk was traced as "error 0").
+    DWORD failure = file ? ERROR_SUCCESS : GetLastError();
     {
       std::unique_ptr<char[]> buffer(new (std::nothrow) char[kDownloadBufferSize]);
       std::optional<Sha256Digest> digest;
@@ -463,6 +466,9 @@ bool HttpDownloadToFile(const std::string& url, const std::wstring& path, std::s
               if (digest) digest->Add(data, size);
               return WriteFile(file.get(), data, size, &written, nullptr) && written == size;
             });
+        if (end != BodyEnd::Whole) failure = GetLastError();
+      } else if (!buffer) {
+        failure = ERROR_NOT_ENOUGH_MEMORY;
       }
       if (end == BodyEnd::Whole && digest) *sha256 = digest->Finish();
     }
@@ -475,7 +481,7 @@ bool HttpDownloadToFile(const std::string& url, const std::wstring& path, std::s
     if (end == BodyEnd::Cancelled) {
       // not a fault of the server's: nothing to trace
     } else if (end == BodyEnd::ReadFailed || end == BodyEnd::Refused) {
-      win::TraceFailure(Describe(end), subject, GetLastError());
+      win::TraceFailure(Describe(end), subject, failure);
     } else {
       win::TraceProblem(Describe(end), subject);
     }

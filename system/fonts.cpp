@@ -27,13 +27,14 @@ std::wstring FontValueName(const std::wstring& fileName) {
 // Copies the font name of from into folder as name: read by handle from the held source folder
 // (never through a link, never a file with other names), written new under a temporary name,
 // then renamed over name by handle. Nothing is written through a link, whatever stands there.
-bool CopyInto(const win::HeldFolder& from, const win::HeldFolder& folder, const std::wstring& name) {
+bool CopyInto(const win::HeldFolder& from, const win::HeldFolder& folder,
+              const std::wstring& name) {
   if (!from || from.IsLink(name)) {
     SetLastError(ERROR_CANT_ACCESS_FILE);
     return false;
   }
-  win::FileHandle in = win::OpenRelative(from.get(), name, GENERIC_READ, FILE_SHARE_READ,
-                                         FILE_OPEN, FILE_NON_DIRECTORY_FILE);
+  win::FileHandle in = win::OpenRelative(from.get(), name, GENERIC_READ, FILE_SHARE_READ, FILE_OPEN,
+                                         FILE_NON_DIRECTORY_FILE);
   BY_HANDLE_FILE_INFORMATION information{};
   if (!in || !GetFileInformationByHandle(in.get(), &information)) return false;
   if (win::IsReparsePoint(in.get()) || information.nNumberOfLinks > 1) {
@@ -103,7 +104,7 @@ win::Result InstallFonts(const std::wstring& installDir,
       continue;
     }
     if (AddFontResourceW(dst.c_str()) == 0) {
-      win::TraceFailure(L"AddFontResourceW", dst, 0);
+      win::TraceProblem(L"AddFontResourceW added no font from", dst);
       installed &= win::Result::Failed(ERROR_INVALID_DATA);  // no code: not a usable font
     }
     LSTATUS opened = ERROR_SUCCESS;

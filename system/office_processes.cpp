@@ -5,6 +5,7 @@
 #include <tlhelp32.h>
 
 #include <string>
+#include <vector>
 
 #include "win/handles.h"
 #include "win/trace.h"
@@ -38,6 +39,9 @@ void ForEachProcess(Visit&& visit) {
   }
 }
 
+// How long the files of terminated programs may take to be freed.
+constexpr ULONGLONG kEndWaitMs = 5000;
+
 }  // namespace
 
 bool IsOfficeRunning() {
@@ -54,20 +58,37 @@ bool IsOfficeRunning() {
   return running;
 }
 
-void CloseOfficeProcesses() {
-  ForEachProcess([](const PROCESSENTRY32& entry) {
+bool CloseOfficeProcesses() {
+  std::vector<win::KernelHandle> ending;
+  bool allEnded = true;
+  ForEachProcess([&](const PROCESSENTRY32& entry) {
     for (const char* name : officeProcessNames) {
       if (!IsListed(entry.szExeFile, name)) continue;
-      win::KernelHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, entry.th32ProcessID));
+      win::KernelHandle process(
+          OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID));
       const std::wstring which = L"process " + std::to_wstring(entry.th32ProcessID);
       if (!process) {
         win::TraceFailure(L"OpenProcess", which, GetLastError());
+        allEnded = false;
       } else if (!TerminateProcess(process.get(), 0)) {
         win::TraceFailure(L"TerminateProcess", which, GetLastError());
+        allEnded = false;
+      } else {
+        ending.push_back(std::move(process));
       }
     }
     return true;
   });
+  const ULONGLONG deadline = GetTickCount64() + kEndWaitMs;
+  for (const win::KernelHandle& process : ending) {
+    const ULONGLONG now = GetTickCount64();
+    const DWORD left = now < deadline ? static_cast<DWORD>(deadline - now) : 0;
+    if (WaitForSingleObject(process.get(), left) != WAIT_OBJECT_0) {
+      win::TraceProblem(L"a terminated Office process is still there", L"CloseOfficeProcesses");
+      allEnded = false;
+    }
+  }
+  return allEnded;
 }
 
 }  // namespace sys

@@ -13,7 +13,9 @@ inline constexpr std::array<const char*, 11> officeProcessNames = {
 // True as soon as one running process has a listed name; false when none or no snapshot.
 bool IsOfficeRunning();
 
-// Terminates (exit code 0) every running process with a listed name; does not wait.
-void CloseOfficeProcesses();
+// Terminates (exit code 0) every running process with a listed name, and waits up to 5 s for
+// them to be gone (termination itself does not wait, and their files are free only then).
+// False when one could not be ended or was still there after the wait.
+bool CloseOfficeProcesses();
 
 }  // namespace sys

@@ -16,8 +16,6 @@
 #include "win/trace.h"
 
 namespace sys {
-namespace {}  // namespace
-
 win::Result WriteUninstallEntry(const std::string& version, const std::string& productName,
                                 const std::wstring& dir, const std::wstring& uninstaller) {
   LSTATUS created = ERROR_SUCCESS;

@@ -192,7 +192,10 @@ void DrawStaticText(Graphics& g, const core::UiElement& text, const InstallerWin
   StringFormat centred;
   centred.SetAlignment(StringAlignmentCenter);
   SolidBrush brush{Color(p.statusText)};
-  g.DrawString(label.c_str(), -1, &font, ToRectF(text.bounds), &centred, &brush);
+  // 20 high unrounded, as the product draws it; the element's bounds are whole pixels.
+  const RectF line(static_cast<REAL>(text.bounds.x), static_cast<REAL>(text.bounds.y),
+                   static_cast<REAL>(text.bounds.width), 20 * w.scales().text);
+  g.DrawString(label.c_str(), -1, &font, line, &centred, &brush);
 }
 
 }  // namespace

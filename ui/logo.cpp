@@ -23,16 +23,12 @@ std::unique_ptr<Gdiplus::Image> LoadLogo(HINSTANCE instance) {
     return owned;
   };
   const std::string_view png = win::RcData(instance, MAKEINTRESOURCEW(kLogoResourceId));
-  if (!png.empty()) {
-    // The image keeps its own reference to the stream, which holds a copy of the bytes.
-    win::ComPtr<IStream> stream;
-    *stream.put() =
-        SHCreateMemStream(reinterpret_cast<const BYTE*>(png.data()), static_cast<UINT>(png.size()));
-    if (stream) {
-      if (auto image = usable(Gdiplus::Image::FromStream(stream.get()))) return image;
-    }
-  }
-  return usable(Gdiplus::Image::FromFile(L"src\\logo.png"));
+  if (png.empty()) return nullptr;
+  // The image keeps its own reference to the stream, which holds a copy of the bytes.
+  win::ComPtr<IStream> stream;
+  *stream.put() =
+      SHCreateMemStream(reinterpret_cast<const BYTE*>(png.data()), static_cast<UINT>(png.size()));
+  return stream ? usable(Gdiplus::Image::FromStream(stream.get())) : nullptr;
 }
 
 }  // namespace ui

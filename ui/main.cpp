@@ -15,6 +15,7 @@
 #include "ui/window.h"
 #include "win/handles.h"
 #include "win/held_folder.h"
+#include "win/process.h"
 #include "win/system_dlls.h"
 #include "win/text_encoding.h"
 
@@ -58,10 +59,10 @@ int RunWith(engine::EngineState& state, const core::Switches& switches, HINSTANC
             int showCommand, engine::LogRefusal logRefusal) {
   state.silent.store(switches.silent);
   if (logRefusal != engine::LogRefusal::None) {
-    engine::ShowMessageBox(state,
-                           core::text::kLogRefused + win::WideToUtf8(*switches.log) +
-                               LogRefusalText(logRefusal),
-                           core::text::kUsageCaption, MB_ICONERROR);
+    engine::ShowMessageBox(
+        state,
+        core::text::kLogRefused + win::WideToUtf8(*switches.log) + LogRefusalText(logRefusal),
+        core::text::kUsageCaption, MB_ICONERROR);
     return core::kExitBadCommandLine;
   }
   if (!switches.unknown.empty()) {
@@ -93,7 +94,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
   // later load comes from the system directory (the import table names only KnownDLLs).
   win::RestrictDllSearchToSystem();
   win::EnableRedirectionGuard();  // older Windows and Wine go on without it
-  const core::Switches switches = core::ParseSwitches(GetCommandLineW());
+  const core::Switches switches = core::ParseSwitches(GetCommandLineW(), win::OwnPath());
   const engine::LogRefusal logRefusal =
       switches.log ? engine::OpenRunLog(*switches.log) : engine::LogRefusal::None;
   engine::LogLine(core::text::kLogStart,

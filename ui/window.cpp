@@ -30,6 +30,8 @@ namespace ui {
 
 namespace {
 
+constexpr int kIconResourceId = 101;
+
 // How long closing waits for the start-up fetch and the install run to end.
 constexpr DWORD kThreadEndWaitMs = 5000;
 
@@ -42,8 +44,8 @@ void RegisterWindowClass(HINSTANCE instance) {
   wc.style = CS_HREDRAW | CS_VREDRAW;
   wc.lpfnWndProc = InstallerWindowProc;
   wc.hInstance = instance;
-  wc.hIcon = static_cast<HICON>(LoadImageW(nullptr, L"src\\logo.ico", IMAGE_ICON, 0, 0,
-                                           LR_LOADFROMFILE | LR_DEFAULTSIZE | LR_SHARED));
+  // The embedded icon, never a file of the working folder (usually the user's Downloads).
+  wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(kIconResourceId));
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
   wc.lpszClassName = className.c_str();

@@ -122,7 +122,15 @@ void ShowInstallBegun(HWND window) {
   Button(window, core::kInstallButtonId)->state = core::ElementState::Disabled;
   Button(window, core::kChangeDirButtonId)->state = core::ElementState::Disabled;
   Agreement(window)->visible = false;
-  if (WindowOf(window).advancedExpanded) SetAdvancedPanel(window, false);
+  InstallerWindow& w = WindowOf(window);
+  if (w.advancedExpanded) {
+    SetAdvancedPanel(window, false);
+    // The product places the link 40 above the closed window's bottom here (a pixel from its
+    // start-up place at some scales); with larger text the layout's place holds.
+    if (w.scales().text == w.scales().display) {
+      Button(window, core::kAdvancedButtonId)->bounds.y = w.Px(core::kWindowHeight) - w.Px(40);
+    }
+  }
   // Shown before the first step: a status text repaints only its own line, and the first
   // progress value may be seconds away behind a large file's check.
   PaintNow(window);
@@ -150,7 +158,8 @@ void InstallCommand(HWND window) {
                                MB_OKCANCEL | MB_ICONQUESTION) != IDOK) {
       return;
     }
-    sys::CloseOfficeProcesses();
+    // Waits for them to be gone: their files are free only then.
+    static_cast<void>(sys::CloseOfficeProcesses());
   }
   if (!sys::CheckInstallDir(win::Utf8ToWide(state.InstallDir()))) {
     engine::ShowMessageBox(state, core::text::kInstallDirUnfit, core::text::kDirUnfitCaption,

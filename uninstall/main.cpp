@@ -15,6 +15,7 @@
 #include "uninstall/uninstall_texts.h"
 #include "win/handles.h"
 #include "win/held_folder.h"
+#include "win/process.h"
 #include "win/system_dlls.h"
 #include "win/text_encoding.h"
 
@@ -36,15 +37,6 @@ bool HasSwitch(const wchar_t* wanted, std::wstring* whole = nullptr) {
   return found;
 }
 
-std::wstring OwnPath() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length < path.size()) return path.substr(0, length);
-    path.resize(path.size() * 2);
-  }
-}
-
 std::wstring FolderOf(const std::wstring& path) {
   return path.substr(0, path.rfind(L'\\') + 1);  // with its "\"
 }
@@ -61,9 +53,7 @@ bool CloseOfficeIfAllowed() {
                   MB_OKCANCEL | MB_ICONQUESTION) != IDOK) {
     return false;
   }
-  sys::CloseOfficeProcesses();
-  // Termination does not wait; the files are free once the processes are gone.
-  for (int i = 0; i < 50 && sys::IsOfficeRunning(); ++i) Sleep(100);
+  static_cast<void>(sys::CloseOfficeProcesses());  // a file still held is reported as kept
   return true;
 }
 
@@ -85,7 +75,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   win::RestrictDllSearchToSystem();
   win::EnableRedirectionGuard();  // older Windows and Wine go on without it
   namespace text = uninstall::text;
-  const std::wstring self = OwnPath();
+  const std::wstring self = win::OwnPath();
   std::wstring handOver;
   if (HasSwitch(uninstall::kHandOverSwitch, &handOver)) {
     return uninstall::FinishHandOver(handOver, self);

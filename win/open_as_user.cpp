@@ -87,8 +87,8 @@ bool OpenAsDesktopUser(const std::wstring& target) {
   const win::ScopedCom com;  // the shell's objects live in explorer: any apartment will do
   win::ComPtr<IShellDispatch2> shell;
   if (!DesktopShellDispatch(shell)) {
-    win::TraceFailure(L"OpenAsDesktopUser (no desktop shell; not opened elevated)", target, 0,
-                      false);
+    win::TraceProblem(L"OpenAsDesktopUser: no desktop shell, so not opened (never elevated):",
+                      target);
     return false;
   }
   BSTR file = SysAllocString(target.c_str());

@@ -29,4 +29,13 @@ std::optional<DWORD> WaitForExit(HANDLE process, DWORD timeoutMs) {
   return code;
 }
 
+std::wstring OwnPath() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length < path.size()) return path.substr(0, length);
+    path.resize(path.size() * 2);
+  }
+}
+
 }  // namespace win

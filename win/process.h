@@ -25,6 +25,9 @@ struct ProgramStart {
 // The started process, or an empty handle when it did not start (the reason is traced).
 KernelHandle StartProgram(const ProgramStart& start);
 
+// This program's own path (GetModuleFileNameW); empty when it cannot be read.
+std::wstring OwnPath();
+
 // Its exit code once it has ended within timeoutMs (INFINITE: however long it takes);
 // nothing when it is still running or its code cannot be read.
 std::optional<DWORD> WaitForExit(HANDLE process, DWORD timeoutMs);

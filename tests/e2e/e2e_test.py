@@ -183,6 +183,25 @@ class InstallerWindowTest(WindowTestCase):
         self.assertIsNone(d.find_window("^重要提示$", timeout=1, required=False))
         self.assertEqual(app.geometry()[2:], (480, 305))
 
+    def test_nothing_of_the_working_folder_is_drawn(self):
+        # An elevated installer usually starts in the user's Downloads folder: a red
+        # "src/logo.png" and "src/logo.ico" left there are neither drawn nor shown as its icon.
+        folder = os.path.join(WORK, "downloads")
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(os.path.join(folder, "src"))
+        d.run("convert", "-size", "256x256", "xc:#FF0000", os.path.join(folder, "src", "logo.png"))
+        d.run("convert", "-size", "32x32", "xc:#FF0000", os.path.join(folder, "src", "logo.ico"))
+        app = self.start(cwd=folder)
+        self.wait_enabled(app)
+        logo = [app.pixel(x, y) for x, y in [(222, 45), (258, 80), (240, 40), (215, 70)]]
+        self.assertFalse(any(d.close_to(p, 0xFFFF0000, 40) for p in logo), logo)
+        self.assertTrue(any(d.close_to(p, GREEN, 40) for p in logo), logo)
+        icon = d.run("xprop", "-id", app.window, "_NET_WM_ICON")
+        values = [int(v) for v in re.findall(r"\d+", icon.partition("=")[2])]
+        self.assertTrue(values, "the window has an icon")
+        red = sum(1 for v in values if v == 0xFFFF0000)
+        self.assertLess(red, len(values) // 10, "the embedded icon, not the planted one")
+
     def test_install_before_manifest_arrives(self):
         app = self.start(rules={"/install.json": {"delay": 4}})
         app.hover(240, 195)

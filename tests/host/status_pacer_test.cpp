@@ -70,5 +70,17 @@ TEST(StatusPacerTest, WaitSaysWhenTheNextTextIsDue) {
   EXPECT_FALSE(pacer.HasAnnouncements());
 }
 
+// An abort shows every text still waiting at once, in order, and nothing is left behind.
+TEST(StatusPacerTest, TakeAnnouncementsEmptiesTheQueueInOrder) {
+  StatusPacer pacer(100);
+  pacer.Started("a");
+  ASSERT_TRUE(pacer.Next(0));
+  pacer.Announce("下载失败: x");
+  pacer.Announce("下载失败: y");
+  EXPECT_EQ(pacer.TakeAnnouncements(), (std::deque<std::string>{"下载失败: x", "下载失败: y"}));
+  EXPECT_FALSE(pacer.HasAnnouncements());
+  EXPECT_FALSE(pacer.WaitFrom(1000)) << "nothing waits any more";
+}
+
 }  // namespace
 }  // namespace core

@@ -46,6 +46,32 @@ TEST(Switches, CommandLinesAsDeploymentToolsWriteThem) {
   }
 }
 
+// A parent that starts the installer with no command line leaves the program's path bare, with
+// its spaces: it is the program, not a switch.
+TEST(Switches, TheProgramsOwnPathWithSpacesUnquoted) {
+  const wchar_t* program = L"C:\\Users\\John Smith\\Downloads\\TessaroInstaller.exe";
+  struct Case {
+    const wchar_t* line;
+    bool silent;
+    const wchar_t* unknown;
+  } cases[] = {
+      {L"C:\\Users\\John Smith\\Downloads\\TessaroInstaller.exe", false, L""},
+      {L"C:\\Users\\John Smith\\Downloads\\TessaroInstaller.exe /S", true, L""},
+      {L"  c:\\users\\john smith\\downloads\\tessaroinstaller.exe  /s", true, L""},
+      {L"\"C:\\Users\\John Smith\\Downloads\\TessaroInstaller.exe\" /S", true, L""},
+      {L"TessaroInstaller.exe /S", true, L""},  // a relative name, as a shell writes it
+      // the path followed by more letters is another program's name: the usual split applies
+      {L"C:\\Users\\John Smith\\Downloads\\TessaroInstaller.exe2 /S", true,
+       L"Smith\\Downloads\\TessaroInstaller.exe2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(c.line)));
+    const Switches s = ParseSwitches(c.line, program);
+    EXPECT_EQ(s.silent, c.silent);
+    EXPECT_EQ(s.unknown, c.unknown);
+  }
+}
+
 TEST(Switches, ExitCodeOfAnInstallRun) {
   struct Case {
     RunEnd end;

@@ -1,10 +1,13 @@
 #include "engine/install_worker.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "core/texts.h"
 #include "engine/download_phase.h"
 #include "engine_fixture.h"
+#include "net/http.h"
 #include "system/protected_data.h"
 #include "system/uninstall_entry.h"
 #include "win/text_encoding.h"
@@ -99,6 +102,54 @@ INSTANTIATE_TEST_SUITE_P(
                  "有 5 个文件下载失败，但安装将继续。\n\n如果程序运行异常，请重新安装。"},
         Scenario{"TwelveWithSixFailuresAborts", 12, {0, 1, 2, 3, 4, 11}, false, {"下载错误"}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// At the abort the failures, the one that decided it and the abort text are on the status line
+// at once, and its box with them: a transfer that stalls does not hold them back until its
+// receive time-out. The install button comes back only once that transfer has ended.
+TEST_F(EngineTest, AnAbortIsShownBeforeAStalledTransferEnds) {
+  const net::TransferTiming previous = net::SetTransferTiming({.memoryTimeoutMs = 20000,
+                                                               .downloadTimeoutMs = 6000,
+                                                               .progressWindowMs = 30000,
+                                                               .pauseMs = 100});
+  ServeProduct({{"a.bin", "a"}, {"b.bin", "b"}, {"c.bin", "c"}, {"stalled.bin", "stalled"}});
+  for (const char* missing : {"files/a.bin", "files/b.bin", "files/c.bin"}) {
+    FileServer::SetRule(missing, R"({"status":404})");
+  }
+  FileServer::SetRule("files/stalled.bin", R"({"stall":0})");
+  const ULONGLONG start = GetTickCount64();
+  std::atomic<ULONGLONG> boxAt{0};
+  std::atomic<bool> done{false};
+  std::thread watcher([&] {
+    while (!done.load() && boxAt.load() == 0) {
+      if (!boxes_->boxes().empty()) boxAt.store(GetTickCount64() - start);
+      Sleep(20);
+    }
+  });
+  RunWorker();
+  const ULONGLONG total = GetTickCount64() - start;
+  done.store(true);
+  watcher.join();
+  net::SetTransferTiming(previous);
+
+  EXPECT_EQ(Captions(), std::vector<std::string>{"下载错误"});
+  ASSERT_GT(boxAt.load(), 0u);
+  EXPECT_GE(total, 6000u) << "the stalled transfer ended only at its time-out";
+  EXPECT_LT(boxAt.load() + 3000, total) << "the box came long before that";
+  const std::vector<std::string> statuses = screen_.statuses();
+  ASSERT_GE(statuses.size(), 4u);
+  EXPECT_EQ(statuses.back(), "多个文件下载失败，安装中止。");
+  std::vector<std::string> failures;
+  for (const std::string& text : statuses) {
+    if (text.rfind("下载失败: ", 0) == 0) failures.push_back(text);
+  }
+  std::sort(failures.begin(), failures.end());
+  EXPECT_EQ(failures,
+            (std::vector<std::string>{"下载失败: a.bin", "下载失败: b.bin", "下载失败: c.bin"}))
+      << "each failure shown, the deciding one too";
+  EXPECT_EQ(statuses[statuses.size() - 2].rfind("下载失败: ", 0), 0u)
+      << "the deciding failure just before the abort text";
+  EXPECT_EQ(screen_.idleControlsShown(), 1);
+}
 
 TEST_F(EngineTest, CurrentFilesAreSkippedAndOthersDownloaded) {
   std::vector<ServedFile> files = {{"current.bin", "same"},

@@ -26,19 +26,19 @@ class LogoTest : public testing::Test {
   wchar_t previous_[MAX_PATH] = {};
 };
 
-TEST_F(LogoTest, EmbeddedImageElseSrcLogoElseNone) {
+// Only the embedded image: a "src\logo.png" in the working folder (the user's Downloads folder,
+// for an elevated installer) is never read, whatever it holds.
+TEST_F(LogoTest, OnlyTheEmbeddedImageNeverAFileOfTheWorkingFolder) {
   const std::string png = testing_support::ReadFileBytes(
       testing_support::UnixToWinePath(TESSARO_SOURCE_DIR "/resources/logo.png"));
   ASSERT_FALSE(png.empty());
+  const std::wstring installer = testing_support::ProgramDir() + L"\\..\\..\\TessaroInstaller.exe";
+  HMODULE module = LoadLibraryExW(installer.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(module, nullptr);
   struct Row {
     const char* name;
-    const char* srcLogo;  // bytes of "src\logo.png" in the current directory, nullptr: none
-    bool loaded;
-  } rows[] = {{"NoFile", nullptr, false},
-              {"Png", png.c_str(), true},
-              {"NotAnImage", "not an image", false},
-              {"Empty", "", false}};
-  // The test program embeds no logo: what the current directory holds decides.
+    const char* srcLogo;  // bytes of "src\logo.png" in the working folder, nullptr: none
+  } rows[] = {{"NoFile", nullptr}, {"Png", png.c_str()}, {"NotAnImage", "not an image"}};
   for (const Row& r : rows) {
     const std::wstring dir = testing_support::MakeTempDir(L"logo");
     if (r.srcLogo != nullptr) {
@@ -47,19 +47,13 @@ TEST_F(LogoTest, EmbeddedImageElseSrcLogoElseNone) {
       testing_support::WriteFileBytes(dir + L"\\src\\logo.png", bytes);
     }
     SetCurrentDirectoryW(dir.c_str());
-    std::unique_ptr<Gdiplus::Image> logo(LoadLogo(GetModuleHandleW(nullptr)));
-    EXPECT_EQ(logo != nullptr, r.loaded) << r.name;
-    if (logo) {
-      EXPECT_EQ(logo->GetWidth(), 256u) << r.name;
-    }
+    // The test program embeds no logo: nothing, even with a usable file there.
+    EXPECT_EQ(LoadLogo(GetModuleHandleW(nullptr)), nullptr) << r.name;
+    // The installer's own image, whatever the folder holds.
+    std::unique_ptr<Gdiplus::Image> embedded(LoadLogo(module));
+    ASSERT_NE(embedded, nullptr) << r.name;
+    EXPECT_EQ(embedded->GetWidth(), 256u) << r.name;
   }
-
-  // The installer's own image, whatever the current directory holds.
-  const std::wstring installer = testing_support::ProgramDir() + L"\\..\\..\\TessaroInstaller.exe";
-  HMODULE module = LoadLibraryExW(installer.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-  ASSERT_NE(module, nullptr);
-  std::unique_ptr<Gdiplus::Image> embedded(LoadLogo(module));
-  EXPECT_NE(embedded, nullptr);
   FreeLibrary(module);
 }
 

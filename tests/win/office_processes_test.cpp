@@ -32,7 +32,6 @@ class OfficeProcessesTest : public testing::Test {
     started_.emplace_back(exeName, pi.hProcess);
     return pi.hProcess;
   }
-  static bool Ended(HANDLE process) { return WaitForSingleObject(process, 5000) == WAIT_OBJECT_0; }
 
   std::wstring dir_;
   std::vector<std::pair<std::wstring, HANDLE>> started_;
@@ -53,9 +52,10 @@ TEST_F(OfficeProcessesTest, DetectsAndTerminatesExactlyTheListedOnes) {
   const HANDLE myExcel = Start(L"MYEXCEL.EXE");
   EXPECT_TRUE(IsOfficeRunning());
 
-  CloseOfficeProcesses();
+  EXPECT_TRUE(CloseOfficeProcesses());
   for (HANDLE listed : {word, voice, excel1, excel2, mixed}) {
-    ASSERT_TRUE(Ended(listed));
+    // Gone when it returns: it waited for them.
+    ASSERT_EQ(WaitForSingleObject(listed, 0), static_cast<DWORD>(WAIT_OBJECT_0));
     DWORD code = 99;
     GetExitCodeProcess(listed, &code);
     EXPECT_EQ(code, 0u) << "terminated with exit code 0";

@@ -405,6 +405,47 @@ TEST_F(EngineTest, RuntimeInstallersRunOnlyWhenTrusted) {
   }
 }
 
+// A vstor_redist.exe that the file list names without a hash runs as the other runtimes'
+// installers do: when it is signed by a trusted publisher. A keyed build takes only a hashed one
+// (its runtime is pinned bytes), and without a "VSTO" URL then has none to install.
+TEST_F(EngineTest, AListedVstoRuntimeWithoutAHashRunsWhenSigned) {
+  ASSERT_TRUE(testing_support::TrustTestCa());
+  struct Row {
+    const char* name;
+    bool present;
+    DummyProgram program;
+    bool keyed;
+    bool runs;
+    const char* lastStatus;
+  } rows[] = {
+      {"signed", true, DummyProgram::Signed, false, true, "正在安装 VSTO 运行时..."},
+      {"unsigned", true, DummyProgram::Unsigned, false, false, "VSTO 运行时安装被取消或失败。"},
+      {"signed, then altered", true, DummyProgram::SignedAltered, false, false,
+       "VSTO 运行时安装被取消或失败。"},
+      {"keyed build", true, DummyProgram::Signed, true, false, "VSTO 运行时下载失败。"},
+      {"listed but not there", false, DummyProgram::Signed, false, false, "VSTO 运行时下载失败。"},
+  };
+  for (const Row& r : rows) {
+    SetRuntimesPresent(true);
+    ClearVsto();
+    DeleteFileW((dir_ + L"vstor_redist.exe.log").c_str());
+    if (r.present) WriteFileBytes(dir_ + L"vstor_redist.exe", DummyProgramBytes(r.program));
+    core::FileEntry entry;
+    entry.url = "http://127.0.0.1/vstor_redist.exe";
+    entry.path = "vstor_redist.exe";
+    VstoPolicy policy;
+    policy.keyed = r.keyed;
+    const bool warning = InstallPrerequisites(state_, dir_, "", {entry}, policy);
+    EXPECT_EQ(!LogOf(dir_, L"vstor_redist.exe").empty(), r.runs) << r.name;
+    EXPECT_EQ(warning, !r.runs) << r.name;
+    EXPECT_EQ(screen_.status(), r.lastStatus) << r.name;
+    if (!r.keyed) {
+      EXPECT_FALSE(FileExists(dir_ + L"vstor_redist.exe")) << r.name << ": removed after the try";
+    }
+    DeleteFileW((dir_ + L"vstor_redist.exe").c_str());
+  }
+}
+
 // A runtime installer runs from a verified copy in a folder only administrators can write, with
 // that folder as its working folder (so DLLs beside the install directory's file never load),
 // and the folder is gone afterwards.
