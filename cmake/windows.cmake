@@ -23,8 +23,9 @@ tessaro_delay_import(oleacc oleacc.dll)
 # win: handle owners, text encoding, the registry helper, the process launcher, the trace,
 # system DLLs from System32 only.
 add_library(tessaro_win STATIC win/system_dlls.cpp win/open_as_user.cpp win/text_encoding.cpp win/trace.cpp
-            win/registry.cpp win/module_resource.cpp win/process.cpp win/held_folder.cpp win/accessible.cpp)
-target_link_libraries(tessaro_win PUBLIC tessaro_core advapi32 shell32 user32 ole32 oleaut32 uuid
+            win/registry.cpp win/module_resource.cpp win/process.cpp win/held_folder.cpp win/accessible.cpp
+            win/run_log.cpp)
+target_link_libraries(tessaro_win PUBLIC tessaro_core advapi32 shell32 shlwapi user32 ole32 oleaut32 uuid
                       delay_oleacc)
 
 # net: HTTP (WinINet), SHA-256 and signatures (CryptoAPI), the trust check before a program
@@ -38,14 +39,14 @@ target_link_libraries(tessaro_net PUBLIC tessaro_win delay_wininet delay_crypt32
 add_library(tessaro_system STATIC system/file_tree.cpp system/removal.cpp
             system/registry_removal.cpp system/addin_registration.cpp system/uninstall_entry.cpp
             system/office_processes.cpp system/fonts.cpp system/shortcuts.cpp
-            system/install_dir.cpp system/elevated_copy.cpp system/protected_data.cpp)
+            system/install_dir.cpp system/elevated_copy.cpp system/protected_data.cpp system/user_account.cpp)
 target_link_libraries(tessaro_system PUBLIC tessaro_win shlwapi ole32 oleaut32 uuid gdi32)
 
 # engine: the installer's state, the start-up fetch and the install run.
 add_library(tessaro_engine STATIC engine/engine_state.cpp engine/message_box.cpp
             engine/startup_fetch.cpp engine/install_worker.cpp engine/download_phase.cpp
             engine/integration.cpp
-            engine/prerequisites.cpp engine/manifest_trust.cpp engine/run_log.cpp
+            engine/prerequisites.cpp engine/manifest_trust.cpp
             engine/unattended.cpp engine/install_dir.cpp)
 target_link_libraries(tessaro_engine PUBLIC tessaro_net tessaro_system)
 

@@ -40,8 +40,6 @@ std::wstring NextArgument(std::wstring_view line, std::size_t& at) {
   return argument;
 }
 
-}  // namespace
-
 // Skips the program's own path at the line's start, when it is written there whole (quoted or
 // not) and ends at a blank or the line's end. True when it was.
 bool SkipProgramPath(std::wstring_view line, std::wstring_view path, std::size_t& at) {
@@ -59,6 +57,50 @@ bool SkipProgramPath(std::wstring_view line, std::wstring_view path, std::size_t
   return true;
 }
 
+// Deployment tools write switches with "/" or "-".
+bool IsSign(wchar_t c) { return c == L'/' || c == L'-'; }
+
+// Where a "/LOG=" (or "-LOG=", quoted or not) that follows "/D=<dir>" starts in the rest of the
+// line, at the blank before it; npos when none does. The last one counts: a folder name cannot
+// hold "/".
+std::size_t TrailingLog(std::wstring_view rest) {
+  for (std::size_t i = rest.size(); i-- > 0;) {
+    if (!IsBlank(rest[i])) continue;
+    std::size_t j = i + 1;
+    if (j < rest.size() && rest[j] == L'"') ++j;
+    if (j < rest.size() && IsSign(rest[j]) && StartsWith(rest.substr(j + 1), L"LOG=")) return i;
+  }
+  return std::wstring_view::npos;
+}
+
+// The switch's name after its sign ("S" of "/S" or "-s"); empty for an argument without one.
+std::wstring_view NameOf(const std::wstring& argument) {
+  if (argument.size() < 2 || !IsSign(argument[0])) return {};
+  return std::wstring_view(argument).substr(1);
+}
+
+void TakeArgument(Switches& switches, const std::wstring& argument) {
+  const std::wstring_view name = NameOf(argument);
+  // The silent switches of the installers deployment tools know (NSIS, Inno Setup, Windows
+  // Installer, the bundle engines): all mean /S.
+  if (Is(name, L"S") || Is(name, L"SILENT") || Is(name, L"VERYSILENT") || Is(name, L"QUIET") ||
+      Is(name, L"Q")) {
+    switches.silent = true;
+  } else if (Is(name, L"NORESTART")) {
+    switches.noRestart = true;
+  } else if (Is(name, L"CLOSEAPPS")) {
+    switches.closeApps = true;
+  } else if (Is(name, L"?")) {
+    switches.help = true;
+  } else if (StartsWith(name, L"LOG=") && name.size() > 4) {
+    switches.log = std::wstring(name.substr(4));
+  } else if (switches.unknown.empty()) {
+    switches.unknown = argument;
+  }
+}
+
+}  // namespace
+
 Switches ParseSwitches(std::wstring_view line, std::wstring_view programPath) {
   Switches switches;
   std::size_t at = 0;
@@ -68,9 +110,20 @@ Switches ParseSwitches(std::wstring_view line, std::wstring_view programPath) {
     while (at < line.size() && IsBlank(line[at])) ++at;
     if (at >= line.size()) break;
     // "/D=<dir>", also quoted whole as "\"/D=<dir>\"" (as some tools quote every argument).
-    const bool quotedWhole = line[at] == L'"' && StartsWith(line.substr(at + 1), L"/D=");
-    if (quotedWhole || StartsWith(line.substr(at), L"/D=")) {
-      std::wstring_view dir = Trimmed(line.substr(at + (quotedWhole ? 4 : 3)));
+    const bool quotedWhole = line[at] == L'"' && at + 1 < line.size() && IsSign(line[at + 1]) &&
+                             StartsWith(line.substr(at + 2), L"D=");
+    if (quotedWhole || (IsSign(line[at]) && StartsWith(line.substr(at + 1), L"D="))) {
+      std::wstring_view rest = line.substr(at + (quotedWhole ? 4 : 3));
+      // It runs to the end of the line, but for a "/LOG=" after it: that is still the log.
+      const std::size_t log = TrailingLog(rest);
+      if (log != std::wstring_view::npos) {
+        std::size_t from = 0;
+        const std::wstring_view tail = rest.substr(log + 1);
+        const std::wstring logArgument = NextArgument(tail, from);
+        TakeArgument(switches, logArgument);
+        rest = rest.substr(0, log);
+      }
+      std::wstring_view dir = Trimmed(rest);
       if (quotedWhole && !dir.empty() && dir.back() == L'"') dir.remove_suffix(1);
       if (!quotedWhole && dir.size() >= 2 && dir.front() == L'"' && dir.back() == L'"') {
         dir = dir.substr(1, dir.size() - 2);
@@ -82,18 +135,7 @@ Switches ParseSwitches(std::wstring_view line, std::wstring_view programPath) {
       }
       break;
     }
-    const std::wstring argument = NextArgument(line, at);
-    if (Is(argument, L"/S")) {
-      switches.silent = true;
-    } else if (Is(argument, L"/CLOSEAPPS")) {
-      switches.closeApps = true;
-    } else if (Is(argument, L"/?")) {
-      switches.help = true;
-    } else if (StartsWith(argument, L"/LOG=") && argument.size() > 5) {
-      switches.log = argument.substr(5);
-    } else if (switches.unknown.empty()) {
-      switches.unknown = argument;
-    }
+    TakeArgument(switches, NextArgument(line, at));
   }
   return switches;
 }
@@ -101,18 +143,24 @@ Switches ParseSwitches(std::wstring_view line, std::wstring_view programPath) {
 int ExitCodeFor(RunEnd end, bool warned, bool restartRequested) {
   switch (end) {
     case RunEnd::Installed:
-      return warned ? kExitWarnings : restartRequested ? kExitRestart : kExitInstalled;
+      return restartRequested ? kExitRestart : warned ? kExitWarnings : kExitInstalled;
     case RunEnd::ManifestUnusable:
       return kExitNoManifest;
     case RunEnd::DirectoryUnusable:
       return kExitDirUnusable;
     case RunEnd::RecordUnusable:
       return kExitNotRecorded;
+    case RunEnd::DiskFull:
+      return kExitDiskFull;
     case RunEnd::DownloadsAborted:
     case RunEnd::None:
       break;
   }
   return kExitAborted;
+}
+
+int WindowExitCode(RunEnd end, bool warned, bool restartRequested) {
+  return end == RunEnd::Installed ? ExitCodeFor(end, warned, restartRequested) : kExitCancelled;
 }
 
 }  // namespace core

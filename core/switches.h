@@ -8,9 +8,10 @@
 namespace core {
 
 struct Switches {
-  bool silent = false;              // /S: no window and no box
-  bool closeApps = false;           // /CLOSEAPPS: with /S, close Office and WPS as "是" would
-  bool help = false;                // /?: the usage box
+  bool silent = false;     // /S (or /SILENT, /VERYSILENT, /quiet, /q, -S): no window, no box
+  bool noRestart = false;  // /norestart: accepted; the installer never restarts anyway
+  bool closeApps = false;  // /CLOSEAPPS: with /S, close Office and WPS as "是" would
+  bool help = false;       // /?: the usage box
   std::optional<std::wstring> dir;  // /D=<dir>: last, runs to the end of the line
   std::optional<std::wstring> log;  // /LOG=<file>: quotes allowed around a path with spaces
   std::wstring unknown;             // the first argument that is none of these (empty: none)
@@ -19,9 +20,9 @@ struct Switches {
 // Reads a whole command line as GetCommandLineW gives it (the program's own path first, quoted
 // or not). programPath is that path as the system knows it (GetModuleFileNameW): a parent that
 // passes no command line leaves the bare path, spaces and all, and it is skipped whole however
-// it is written. Switches are case-insensitive and may come in any order; "/D=" takes the rest
-// of the line as it stands (without surrounding quotes or trailing blanks); an empty "/D=" or
-// "/LOG=" counts as unknown.
+// it is written. Switches start with "/" or "-", are case-insensitive and may come in any
+// order; "/D=" takes the rest of the line as it stands (without surrounding quotes or trailing
+// blanks), but for a "/LOG=" after it; an empty "/D=" or "/LOG=" counts as unknown.
 Switches ParseSwitches(std::wstring_view commandLine, std::wstring_view programPath = {});
 
 // The exit codes, as the usage box and the README list them. The two that are not the
@@ -30,12 +31,16 @@ Switches ParseSwitches(std::wstring_view commandLine, std::wstring_view programP
 enum ExitCode : int {
   kExitInstalled = 0,
   kExitWarnings = 1,         // installed; failed files within the thresholds, a runtime warning
-  kExitNoManifest = 2,       // not installed: not fetched, refused, or older in a keyed build
+  kExitNoManifest = 2,       // not installed: the server not reached, or no usable file list; retry
   kExitOfficeRunning = 3,    // not installed: Office or WPS running (without /CLOSEAPPS)
   kExitDirUnusable = 4,      // not installed: the install directory is unusable
   kExitAborted = 5,          // not installed: downloads aborted, nothing changed
   kExitNotRecorded = 6,      // not registered: the record only administrators change cannot be kept
+  kExitManifestRefused = 7,  // not installed: unsigned, expired or older manifest; never retried
+  kExitDiskFull = 8,         // not installed: too little disk space, nothing changed
+  kExitNoUser = 9,           // not installed: run as SYSTEM with nobody signed in to install for
   kExitBadCommandLine = 87,  // not installed: a switch not understood (ERROR_INVALID_PARAMETER)
+  kExitCancelled = 1602,     // not installed: the window closed without installing
   kExitAlreadyRunning =
       1618,             // not installed: another installer runs (ERROR_INSTALL_ALREADY_RUNNING)
   kExitRestart = 3010,  // installed; a runtime asks for a restart (ERROR_SUCCESS_REBOOT_REQUIRED)
@@ -49,10 +54,16 @@ enum class RunEnd {
   DirectoryUnusable,
   DownloadsAborted,
   RecordUnusable,  // the protected install record cannot be kept: nothing registered
+  DiskFull,        // too little room for the downloads (before them, or a write that failed)
 };
 
-// The exit code of an unattended run that got to the install run: warnings count before a
-// restart request (an installation with a problem is reported as such; the log names both).
+// The exit code of a run that got to the install run. A restart request wins over warnings:
+// without the restart the runtime is not usable, and deployment tools schedule it only for
+// 3010 (the log names the warnings too).
 int ExitCodeFor(RunEnd end, bool warned, bool restartRequested);
+
+// The exit code of a window run: the last install run's, or 1602 when the window closed
+// without an installation (deployment tools know it as "cancelled by the user").
+int WindowExitCode(RunEnd end, bool warned, bool restartRequested);
 
 }  // namespace core

@@ -66,24 +66,39 @@ inline constexpr char kDirUnfit[] =
     "系统目录（如 Program Files）普通用户无法写入。\n\n建议选择：\n• 用户目录（AppData、文档等）\n"
     "• 自建目录（如 D:\\MyApps）";
 inline constexpr wchar_t kBrowseTitle[] = L"选择安装目录";
+// A chosen folder ("/D=" or the chooser) that cannot be one, each with its reason.
+inline constexpr char kDirRelative[] = "安装目录必须是完整路径（例如 D:\\MyApps）：";
+inline constexpr char kDirNetwork[] = "安装目录不能是网络路径：";
+inline constexpr char kDirNoDrive[] = "找不到该驱动器：";
+inline constexpr char kDirIsFile[] = "该路径是一个文件，不是文件夹：";
+// Another folder while a copy is installed: a second copy nobody could uninstall.
+inline constexpr char kInstalledElsewherePrefix[] = "Tessaro 已安装在 ";
+inline constexpr char kInstalledElsewhereSuffix[] =
+    "\n\n要安装到其他目录，请先在“程序和功能”中卸载它。";
 
 // Unattended installs: the usage box of "/?", the second instance's box, the log's line tags.
 inline constexpr char kUsageCaption[] = "Tessaro 安装程序";
 inline constexpr char kUsage[] =
     "用法：TessaroInstaller.exe [/S] [/CLOSEAPPS] [/LOG=<日志文件>] [/D=<目录>]\n\n"
-    "/S — 静默安装：不显示窗口和提示框\n"
+    "/S — 静默安装：不显示窗口和提示框（也可写作 /SILENT、/VERYSILENT、/quiet、/q、-S）\n"
     "/CLOSEAPPS — 与 /S 一起使用：关闭正在运行的 Office 和 WPS\n"
-    "/LOG=<文件> — 将安装过程写入 UTF-8 日志文件\n"
+    "/LOG=<文件> — 将安装过程写入 UTF-8 日志文件（相对路径在 %TEMP% 下）\n"
     "/D=<目录> — 安装到 <目录>\\VERezazi2025\\（放在最后，路径不能包含空格）\n"
+    "/norestart — 接受；安装程序从不重新启动计算机\n"
     "/? — 显示此说明\n\n"
     "退出代码：\n"
     "0 — 安装成功\n"
     "1 — 安装完成，但有警告\n"
-    "2 — 未安装：无法获取安装信息，或安装信息被拒绝\n"
+    "2 — 未安装：无法连接到服务器或无法获取安装信息，请稍后重试\n"
     "3 — 未安装：Office 或 WPS 正在运行\n"
     "4 — 未安装：安装目录不可用\n"
     "5 — 未安装：下载中止，未做任何更改\n"
+    "6 — 未注册：无法保存只有管理员可更改的安装记录\n"
+    "7 — 未安装：安装信息被拒绝（签名无效、已过期或版本较旧）\n"
+    "8 — 未安装：磁盘空间不足\n"
+    "9 — 未安装：以 SYSTEM 运行时没有已登录的用户\n"
     "87 — 未安装：命令行参数无法识别\n"
+    "1602 — 未安装：窗口被关闭\n"
     "1618 — 未安装：另一个安装程序正在运行\n"
     "3010 — 安装成功，需要重新启动计算机";
 inline constexpr char kAlreadyRunning[] = "Tessaro 安装程序已在运行，请等待它完成。";
@@ -95,11 +110,16 @@ inline constexpr char kLogLink[] = "（它是一个链接）";
 inline constexpr char kLogHardLinked[] = "（该文件还有其他硬链接）";
 inline constexpr char kLogForeignOwner[] = "（该文件不属于管理员或 SYSTEM）";
 inline constexpr char kLogCannotWrite[] = "（无法写入）";
-inline constexpr char kLogStatus[] = "[状态] ";
-inline constexpr char kLogBox[] = "[提示框] ";
-inline constexpr char kLogTrace[] = "[跟踪] ";
-inline constexpr char kLogStart[] = "[开始] ";
-inline constexpr char kLogExitCode[] = "[退出代码] ";
+// The log's line tags: Chinese for the reader, ASCII beside it for the administrator's search.
+inline constexpr char kLogStatus[] = "[状态 STATUS] ";
+inline constexpr char kLogBox[] = "[提示框 BOX] ";
+inline constexpr char kLogTrace[] = "[跟踪 TRACE] ";
+inline constexpr char kLogStart[] = "[开始 START] ";
+inline constexpr char kLogContext[] = "[环境 CONTEXT] ";
+inline constexpr char kLogInstall[] = "[安装 INSTALL] ";
+inline constexpr char kLogProcess[] = "[进程 PROCESS] ";
+inline constexpr char kLogRestart[] = "[重启 RESTART] ";
+inline constexpr char kLogExitCode[] = "[退出代码 EXIT] ";
 
 // The install run: status line and message boxes.
 inline constexpr char kDefaultAppName[] = "Tessaro";
@@ -128,6 +148,10 @@ inline constexpr char kDiskFullPrefix[] = "安装需要约 ";
 inline constexpr char kDiskFullMiddle[] = " MB 的磁盘空间，安装目录所在磁盘只剩 ";
 inline constexpr char kDiskFullSuffix[] = " MB。\n\n请清理磁盘或选择其他目录后重试。";
 inline constexpr char kDiskFullCaption[] = "磁盘空间不足";
+// The disk filled while the files downloaded (an entry without "size", or another program).
+inline constexpr char kDiskFilledStatus[] = "磁盘空间不足，下载中止。";
+inline constexpr char kDiskFilled[] =
+    "安装目录所在磁盘已满，下载中止，未做任何更改。\n\n请清理磁盘或选择其他目录后重试。";
 // The record and the uninstaller copy live where only administrators can change them; without
 // that place nothing is registered (an uninstaller in the user's folder would run elevated).
 inline constexpr char kRecordUnusableStatus[] = "无法保存安装记录，安装未完成。";

@@ -79,6 +79,7 @@ class SharedStaging {
 struct FileResult {
   std::size_t index = 0;  // in the download list
   bool staged = false;
+  bool diskFull = false;  // the disk filled as it was written: every other file would too
   std::string failure;
 };
 
@@ -125,6 +126,8 @@ FileResult DownloadAndVerify(const RunValues& run, SharedStaging& staging, Trans
                                                    .createTarget = createTarget,
                                                    .cancel = &transfers.stop});
   if (!downloaded) {
+    const DWORD error = GetLastError();
+    result.diskFull = error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL;
     result.failure = core::text::kDownloadFailed + entry.path;
   } else if (!entry.hash.empty() && !core::HashesMatch(digest, entry.hash)) {
     result.failure = core::text::kVerifyFailed + entry.path;
@@ -234,8 +237,15 @@ int MoveStagedFilesIntoPlace(EngineState& state, win::HeldTree& staging, win::He
   return failed;
 }
 
-// The abort said: its text on the status line, then its box.
-void ShowAbort(EngineState& state) {
+// The abort said: its text on the status line, then its box. A full disk says so (not the
+// network), and ends the run with its own code.
+void ShowAbort(EngineState& state, bool diskFull = false) {
+  if (diskFull) {
+    state.runEnd.store(core::RunEnd::DiskFull);
+    state.SetStatusText(core::text::kDiskFilledStatus);
+    ShowMessageBox(state, core::text::kDiskFilled, core::text::kDiskFullCaption, MB_ICONERROR);
+    return;
+  }
   state.runEnd.store(core::RunEnd::DownloadsAborted);
   state.SetStatusText(core::text::kAborted);
   ShowMessageBox(state, core::text::kDownloadError, core::text::kDownloadErrorCaption,
@@ -294,6 +304,7 @@ DownloadEnd DownloadMissingFiles(EngineState& state, const RunValues& run, win::
   int succeeded = 0;
   int failed = 0;
   int bar = 50;
+  bool diskFull = false;
   std::uint64_t startsSeen = 0;
   DownloadEnd end = DownloadEnd::Completed;
   std::vector<const core::FileEntry*> staged;
@@ -339,9 +350,11 @@ DownloadEnd DownloadMissingFiles(EngineState& state, const RunValues& run, win::
         continue;
       }
       ++failed;
+      diskFull = diskFull || result.diskFull;
       // A signed release installs whole or not at all: one file left at its old version would
-      // run beside the new ones under the new version number.
-      if (run.keyed || core::TooManyFailures(failed, m)) {
+      // run beside the new ones under the new version number. A full disk fills for the next
+      // file too.
+      if (run.keyed || result.diskFull || core::TooManyFailures(failed, m)) {
         // The failures still waiting for their turn and the one that decided it are shown at
         // once: none is dropped, and the abort does not wait for the pacer.
         pacer.Announce(result.failure);
@@ -357,7 +370,7 @@ DownloadEnd DownloadMissingFiles(EngineState& state, const RunValues& run, win::
       // Said at once: a transfer that is stalled ends only at its receive time-out. The
       // install button comes back once every transfer has ended, so that no second run starts
       // while this one's transfers still write into the staging folder.
-      if (end == DownloadEnd::Aborted) ShowAbort(state);
+      if (end == DownloadEnd::Aborted) ShowAbort(state, diskFull);
       continue;
     }
     if (const std::optional<std::string> text = pacer.Next(GetTickCount64())) {

@@ -2,8 +2,8 @@
 
 #include "core/texts.h"
 #include "engine/install_worker.h"
-#include "engine/run_log.h"
 #include "engine/startup_fetch.h"
+#include "win/run_log.h"
 
 namespace engine {
 namespace {
@@ -41,7 +41,7 @@ Screen& EngineState::screen() {
 }
 
 void EngineState::SetStatusText(const std::string& text) {
-  LogLine(core::text::kLogStatus, text);
+  win::LogLine(core::text::kLogStatus, text);
   screen().ShowStatus(text);
 }
 

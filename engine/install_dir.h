@@ -12,9 +12,11 @@ class EngineState;
 // "%APPDATA%\Veldan\VERezazi2025\". True when an installed copy is recorded.
 bool LoadInstallDir(EngineState& state);
 
-// The checks of a chosen folder: refuses a path with a space ("错误" box), judges path +
-// "\VERezazi2025" and either stores it as installDir or shows the "目录不可用" box. True when
-// it was stored.
+// The checks of a chosen folder ("/D=" or the chooser), made one plain full path first: a path
+// with a space ("错误" box); a relative or network path, a missing drive, a file, another folder
+// while a copy is installed elsewhere, a folder the install check refuses ("目录不可用" box,
+// each naming its reason). Otherwise path + "\VERezazi2025\" becomes installDir. True when it
+// was stored.
 bool ApplyChosenInstallDir(EngineState& state, const std::wstring& path);
 
 }  // namespace engine

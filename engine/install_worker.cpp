@@ -21,6 +21,7 @@
 #include "system/protected_data.h"
 #include "win/handles.h"
 #include "win/held_folder.h"
+#include "win/run_log.h"
 #include "win/text_encoding.h"
 #include "win/trace.h"
 
@@ -92,13 +93,11 @@ bool CheckExistingFiles(EngineState& state, const RunValues& run,
 // the old copy or the new one, and no path is resolved again.
 void SaveInstalledManifest(const win::HeldFolder& root, const std::string& manifest) {
   const std::wstring copy = win::Utf8ToWide(core::kInstalledManifestFile);
-  const std::wstring fresh =
-      copy + L".new-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-      std::to_wstring(GetTickCount64());
-  win::FileHandle file =
-      root ? win::OpenRelative(root.get(), fresh, GENERIC_WRITE | DELETE, 0, FILE_CREATE,
-                               FILE_NON_DIRECTORY_FILE)
-           : win::FileHandle();
+  const std::wstring fresh = copy + L".new-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                             std::to_wstring(GetTickCount64());
+  win::FileHandle file = root ? win::OpenRelative(root.get(), fresh, GENERIC_WRITE | DELETE, 0,
+                                                  FILE_CREATE, FILE_NON_DIRECTORY_FILE)
+                              : win::FileHandle();
   DWORD written = 0;
   if (!file ||
       !WriteFile(file.get(), manifest.data(), static_cast<DWORD>(manifest.size()), &written,
@@ -124,7 +123,7 @@ bool EnoughSpaceFor(EngineState& state, const RunValues& run,
   if (!GetDiskFreeSpaceExW(run.installDir.c_str(), &available, nullptr, nullptr)) return true;
   if (available.QuadPart >= needed) return true;
   constexpr std::uint64_t kMiB = 1ull << 20;
-  state.EndRun(core::RunEnd::DirectoryUnusable, core::text::kDiskFullStatus);
+  state.EndRun(core::RunEnd::DiskFull, core::text::kDiskFullStatus);
   ShowMessageBox(state,
                  core::text::kDiskFullPrefix + std::to_string((needed + kMiB - 1) / kMiB) +
                      core::text::kDiskFullMiddle + std::to_string(available.QuadPart / kMiB) +
@@ -166,6 +165,17 @@ void InstallRun(EngineState& state) {
     offer = state.model.offer;
   }
   RunValues run = PrepareRun(state, offer);
+  {
+    std::string installed;
+    {
+      ModelLock lock(state.modelMutex);
+      installed = state.model.installedVersion;
+    }
+    win::LogLine(core::text::kLogInstall,
+                 "version=" + run.version + " dir=" + win::WideToUtf8(run.installDir) +
+                     " installed=" + (installed.empty() ? "-" : installed) +
+                     " files=" + std::to_string(run.files.size()) + (run.keyed ? " keyed" : ""));
+  }
 
   const int created = SHCreateDirectoryExW(nullptr, run.installDir.c_str(), nullptr);
   if ((created != ERROR_SUCCESS && created != ERROR_ALREADY_EXISTS) ||

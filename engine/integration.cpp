@@ -96,7 +96,8 @@ std::wstring KeepProtectedRecord(const RunValues& run) {
     // A release without a verifiable Uninstall.exe (the release tool refuses one): the entry
     // still names the protected place, where an earlier release's copy may be, never the
     // user's folder.
-    win::TraceProblem(L"no verified uninstaller to keep", run.installDir + core::kRecordUninstaller);
+    win::TraceProblem(L"no verified uninstaller to keep",
+                      run.installDir + core::kRecordUninstaller);
   }
   if (carriedOver) sys::RemoveEarlierRecord();  // the entry names the new place from now on
   return record.uninstaller();

@@ -6,7 +6,7 @@
 
 #include "core/texts.h"
 #include "engine/engine_state.h"
-#include "engine/run_log.h"
+#include "win/run_log.h"
 #include "win/text_encoding.h"
 
 namespace engine {
@@ -16,7 +16,7 @@ std::atomic<MessageBoxHook> messageBoxHook{nullptr};
 
 int ShowMessageBox(const EngineState& state, const std::string& text, const std::string& caption,
                    unsigned flags) {
-  LogLine(core::text::kLogBox, caption + "：" + text);
+  win::LogLine(core::text::kLogBox, caption + "：" + text);
   if (const MessageBoxHook hook = messageBoxHook.load()) return hook(text, caption, flags);
   // Unattended: nobody is there to answer. A question is taken as declined; the run's own
   // decisions never wait for one.

@@ -17,10 +17,12 @@
 #include "net/http.h"
 #include "net/program_trust.h"
 #include "system/elevated_copy.h"
+#include "system/user_account.h"
 #include "win/handles.h"
 #include "win/held_folder.h"
 #include "win/process.h"
 #include "win/registry.h"
+#include "win/run_log.h"
 #include "win/text_encoding.h"
 #include "win/trace.h"
 
@@ -45,8 +47,8 @@ bool IsWebView2Installed() {
   const std::wstring plain = std::wstring(L"SOFTWARE\\") + kWebView2Client;
   const std::pair<HKEY, const std::wstring*> locations[] = {{HKEY_LOCAL_MACHINE, &wow},
                                                             {HKEY_LOCAL_MACHINE, &plain},
-                                                            {HKEY_CURRENT_USER, &wow},
-                                                            {HKEY_CURRENT_USER, &plain}};
+                                                            {sys::UserRegistry(), &wow},
+                                                            {sys::UserRegistry(), &plain}};
   for (const auto& [root, path] : locations) {
     const win::RegKey key = win::OpenKey(root, *path, KEY_READ);
     if (!key) continue;
@@ -58,14 +60,15 @@ bool IsWebView2Installed() {
 
 // A runtime installer's outcome: not started and unaccepted exit codes give their status
 // texts. Returns true when the step may have failed.
-bool JudgeOutcome(EngineState& state, const InstallerOutcome& outcome, bool accept3010,
-                  const char* notStarted, const char* mayHaveFailed) {
+bool JudgeOutcome(EngineState& state, const char* runtime, const InstallerOutcome& outcome,
+                  bool accept3010, const char* notStarted, const char* mayHaveFailed) {
   if (!outcome.started) {
     state.SetStatusText(notStarted);
     return true;
   }
   if (accept3010 && outcome.exitCode == 3010) {
     state.restartRequested.store(true);  // installed; the machine needs a restart to use it
+    win::LogLine(core::text::kLogRestart, std::string(runtime) + " asks for a restart (3010)");
     return false;
   }
   if (outcome.exitCode == 0) return false;
@@ -78,6 +81,8 @@ struct ListedRuntime {
   bool (*isInstalled)();
   const char* file;  // its name in the install directory and in the file list
   const wchar_t* parameters;
+  // Unattended: no window at all (a final error dialog would wait for nobody).
+  const wchar_t* quietParameters;
   bool accept3010;  // "installed, restart needed" counts as done
   const char* installing;
   const char* missing;  // the file is not there
@@ -86,12 +91,12 @@ struct ListedRuntime {
 };
 
 constexpr ListedRuntime kListedRuntimes[] = {
-    {IsDotNet48Installed, "ndp48-web.exe", L"/showfinalerror /passive /norestart", true,
-     core::text::kDotNetInstalling, core::text::kDotNetMissing, core::text::kDotNetNotStarted,
+    {IsDotNet48Installed, "ndp48-web.exe", L"/showfinalerror /passive /norestart", L"/q /norestart",
+     true, core::text::kDotNetInstalling, core::text::kDotNetMissing, core::text::kDotNetNotStarted,
      core::text::kDotNetMayHaveFailed},
-    {IsWebView2Installed, "MicrosoftEdgeWebview2Setup.exe", L"/silent /install", false,
-     core::text::kWebView2Installing, core::text::kWebView2Missing, core::text::kWebView2NotStarted,
-     core::text::kWebView2MayHaveFailed},
+    {IsWebView2Installed, "MicrosoftEdgeWebview2Setup.exe", L"/silent /install",
+     L"/silent /install", false, core::text::kWebView2Installing, core::text::kWebView2Missing,
+     core::text::kWebView2NotStarted, core::text::kWebView2MayHaveFailed},
 };
 
 bool EnsureListedRuntime(EngineState& state, const ListedRuntime& runtime, const std::wstring& dir,
@@ -103,10 +108,12 @@ bool EnsureListedRuntime(EngineState& state, const ListedRuntime& runtime, const
     state.SetStatusText(runtime.missing);
     return true;
   }
-  return JudgeOutcome(state,
-                      RunInstallerElevated(installer, runtime.parameters,
-                                           core::ManifestHashFor(files, runtime.file)),
-                      runtime.accept3010, runtime.notStarted, runtime.mayHaveFailed);
+  return JudgeOutcome(
+      state, runtime.file,
+      RunInstallerElevated(installer,
+                           state.silent.load() ? runtime.quietParameters : runtime.parameters,
+                           core::ManifestHashFor(files, runtime.file)),
+      runtime.accept3010, runtime.notStarted, runtime.mayHaveFailed);
 }
 
 bool EnsureVsto(EngineState& state, const std::wstring& dir, const std::string& vstoUrl,
@@ -124,8 +131,9 @@ bool EnsureVsto(EngineState& state, const std::wstring& dir, const std::string& 
       PathFileExistsW(installer.c_str())) {
     state.SetStatusText(core::text::kVstoInstalling);
     const bool warning =
-        JudgeOutcome(state, RunInstallerElevated(installer, L"/quiet /norestart", listed->hash),
-                     true, core::text::kVstoNotStarted, core::text::kVstoMayHaveFailed);
+        JudgeOutcome(state, "vstor_redist.exe",
+                     RunInstallerElevated(installer, L"/quiet /norestart", listed->hash), true,
+                     core::text::kVstoNotStarted, core::text::kVstoMayHaveFailed);
     // Through the held install directory: a link or a re-pointed folder there is never
     // followed to another folder's file of that name.
     if (!win::HeldFolder::Open(dir.substr(0, dir.size() - 1)).RemoveFile(L"vstor_redist.exe")) {
@@ -152,7 +160,8 @@ bool EnsureVsto(EngineState& state, const std::wstring& dir, const std::string& 
     return true;
   }
   state.SetStatusText(core::text::kVstoInstalling);
-  return JudgeOutcome(state, RunCopyElevated(*copy, L"/quiet /norestart", policy.pinnedHash), true,
+  return JudgeOutcome(state, "vstor_redist.exe",
+                      RunCopyElevated(*copy, L"/quiet /norestart", policy.pinnedHash), true,
                       core::text::kVstoNotStarted, core::text::kVstoMayHaveFailed);
 }
 
@@ -204,7 +213,7 @@ bool IsVstoRuntimeInstalled() {
       L"SOFTWARE\\Microsoft\\VSTO Runtime Setup\\v4",
       L"SOFTWARE\\Wow6432Node\\Microsoft\\VSTO Runtime Setup\\v4R",
       L"SOFTWARE\\Wow6432Node\\Microsoft\\VSTO Runtime Setup\\v4"};
-  for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+  for (HKEY root : {HKEY_LOCAL_MACHINE, sys::UserRegistry()}) {
     for (const wchar_t* path : kPaths) {
       const win::RegKey key = win::OpenKey(root, path, KEY_READ);
       if (!key) continue;

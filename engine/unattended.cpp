@@ -10,6 +10,7 @@
 #include "engine/startup_fetch.h"
 #include "system/install_dir.h"
 #include "system/office_processes.h"
+#include "win/run_log.h"
 #include "win/text_encoding.h"
 #include "win/trace.h"
 
@@ -23,9 +24,15 @@ int RunUnattended(EngineState& state, const core::Switches& switches) {
   }
 
   FetchOffer(state);
+  // A refused manifest is a security matter that a retry does not mend; an unreachable server
+  // is one to try again later.
+  if (state.phase.load() == Phase::Rejected) return core::kExitManifestRefused;
   if (state.phase.load() != Phase::Ready) return core::kExitNoManifest;
 
   if (sys::IsOfficeRunning()) {
+    for (const std::string& process : sys::RunningOfficeProcesses()) {
+      win::LogLine(core::text::kLogProcess, process);
+    }
     // The window asks; unattended, "/CLOSEAPPS" is the answer "是", and without it nothing
     // changes.
     ShowMessageBox(state, core::text::kOfficeRunning, core::text::kImportantCaption,
@@ -35,13 +42,10 @@ int RunUnattended(EngineState& state, const core::Switches& switches) {
   }
 
   if (!sys::CheckInstallDir(win::Utf8ToWide(state.InstallDir()))) {
-    if (sys::RunsAsSystem()) {
-      // SYSTEM's own profile (the default there) lies below %WINDIR%, which no user's Office
-      // reads and the check refuses: nothing is ever installed into it.
-      win::TraceProblem(L"run as SYSTEM: the folder must be one the Users group may write, never "
-                        L"SYSTEM's own profile; give /D=",
-                        win::Utf8ToWide(state.InstallDir()));
-    }
+    win::TraceProblem(
+        L"the install directory is not one the user installed for may write "
+        L"(run as SYSTEM: the user signed in at the console)",
+        win::Utf8ToWide(state.InstallDir()));
     ShowMessageBox(state, core::text::kInstallDirUnfit, core::text::kDirUnfitCaption, MB_ICONERROR);
     return core::kExitDirUnusable;
   }

@@ -117,6 +117,14 @@ void TraceNote(const wchar_t* what, const std::string& url) {
   win::TraceProblem(what, win::Utf8ToWide(url));
 }
 
+// A transfer that succeeded after failed attempts: their lines go, one note says it was retried.
+void RetriedNote(win::TraceBuffer& attempts, int attempt, const std::string& url) {
+  attempts.Discard();
+  if (attempt > 0) {
+    TraceNote((L"succeeded on attempt " + std::to_wstring(attempt + 1) + L":").c_str(), url);
+  }
+}
+
 // The parts of an absolute http(s) URL that a request needs.
 struct UrlParts {
   std::wstring host;
@@ -400,6 +408,8 @@ std::string HttpGetToMemory(const std::string& url, const TransferOptions& optio
   const std::uint64_t maxBytes =
       options.maxBytes != 0 ? std::min(options.maxBytes, kMaxManifestBytes) : kMaxManifestBytes;
   char buffer[kMemoryBufferSize];
+  // A failed attempt that a later one makes good is no error: its lines are dropped then.
+  win::TraceBuffer attempts;
   for (int attempt = 0; attempt < kAttempts && root && !Cancelled(options); ++attempt) {
     const DWORD timeoutMs = Remaining(options.deadline, t.memoryTimeoutMs);
     if (timeoutMs == 0) break;
@@ -414,7 +424,10 @@ std::string HttpGetToMemory(const std::string& url, const TransferOptions& optio
                      body.append(data, size);
                      return true;
                    });
-      if (end == BodyEnd::Whole && !body.empty()) return body;
+      if (end == BodyEnd::Whole && !body.empty()) {
+        RetriedNote(attempts, attempt, url);
+        return body;
+      }
       if (end == BodyEnd::OverLimit || end == BodyEnd::Cancelled) {
         Abandon(response, root, kMemoryUserAgent, t.memoryTimeoutMs);
       }
@@ -437,6 +450,8 @@ bool HttpDownloadToFile(const std::string& url, const std::wstring& path, std::s
   const TransferTiming t = CurrentTiming();
   win::InternetHandle root = OpenRoot(kDownloadUserAgent, t.downloadTimeoutMs);
   if (!root) return false;
+  DWORD lastFailure = ERROR_SUCCESS;  // the last attempt's system error, for the caller
+  win::TraceBuffer attempts;          // as above: kept only when no attempt succeeds
   for (int attempt = 0; attempt < kAttempts && root && !Cancelled(options); ++attempt) {
     const DWORD timeoutMs = Remaining(options.deadline, t.downloadTimeoutMs);
     if (timeoutMs == 0) break;
@@ -472,7 +487,10 @@ bool HttpDownloadToFile(const std::string& url, const std::wstring& path, std::s
       }
       if (end == BodyEnd::Whole && digest) *sha256 = digest->Finish();
     }
-    if (end == BodyEnd::Whole) return true;
+    if (end == BodyEnd::Whole) {
+      RetriedNote(attempts, attempt, url);
+      return true;
+    }
     // Closing a request whose body still flows would read the rest of it first.
     if (end == BodyEnd::OverLimit || end == BodyEnd::Cancelled) {
       Abandon(response, root, kDownloadUserAgent, t.downloadTimeoutMs);
@@ -482,6 +500,7 @@ bool HttpDownloadToFile(const std::string& url, const std::wstring& path, std::s
       // not a fault of the server's: nothing to trace
     } else if (end == BodyEnd::ReadFailed || end == BodyEnd::Refused) {
       win::TraceFailure(Describe(end), subject, failure);
+      lastFailure = failure;
     } else {
       win::TraceProblem(Describe(end), subject);
     }
@@ -492,8 +511,11 @@ bool HttpDownloadToFile(const std::string& url, const std::wstring& path, std::s
       file.reset();  // closed before it may be deleted
       DeleteFileW(path.c_str());
     }
+    // A full disk stays full: another attempt would only fill it again.
+    if (lastFailure == ERROR_DISK_FULL || lastFailure == ERROR_HANDLE_DISK_FULL) break;
     if (!PauseBeforeNextAttempt(options, t.pauseMs)) break;
   }
+  SetLastError(lastFailure);
   return false;
 }
 

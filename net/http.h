@@ -61,6 +61,9 @@ std::string HttpGetToMemory(const std::string& url, const TransferOptions& optio
 // 200 never touches an existing file. A pause after every failed attempt. With sha256, the
 // delivering attempt's bytes are hashed as they are written and their digest stored there
 // (empty when the digest failed), so the file need not be read back.
+// False when no attempt brought the whole body; GetLastError() then holds the last attempt's
+// system error (ERROR_DISK_FULL when the disk filled: not tried again), or 0 when the server
+// or the network was at fault.
 bool HttpDownloadToFile(const std::string& url, const std::wstring& path,
                         std::string* sha256 = nullptr, const TransferOptions& options = {});
 

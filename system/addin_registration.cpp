@@ -3,6 +3,7 @@
 #include "system/addin_registration.h"
 
 #include "system/registry_removal.h"
+#include "system/user_account.h"
 #include "win/handles.h"
 #include "win/registry.h"
 #include "win/text_encoding.h"
@@ -23,12 +24,15 @@ struct Opening {
   bool plainPath;  // key A, else key B (WOW6432Node)
   REGSAM view;
 };
-// Machine hive: A 64-bit, A 32-bit, B 64-bit, B 32-bit; then the user hive, key A, no view.
+// Machine hive: A 64-bit, A 32-bit, B 64-bit, B 32-bit; then the user hive (null: that of the
+// user installed for, sys::UserRegistry), key A, no view.
 const Opening kOpenings[] = {{HKEY_LOCAL_MACHINE, true, KEY_WOW64_64KEY},
                              {HKEY_LOCAL_MACHINE, true, KEY_WOW64_32KEY},
                              {HKEY_LOCAL_MACHINE, false, KEY_WOW64_64KEY},
                              {HKEY_LOCAL_MACHINE, false, KEY_WOW64_32KEY},
-                             {HKEY_CURRENT_USER, true, 0}};
+                             {nullptr, true, 0}};
+
+HKEY RootOf(const Opening& o) { return o.root != nullptr ? o.root : UserRegistry(); }
 
 // The add-in's own key under Office's "Addins", as the opening sees the registry.
 std::wstring OfficeAddinKey(const Opening& o, const Slot& slot, const std::wstring& addin) {
@@ -56,7 +60,7 @@ win::Result RegisterAddins(const std::string& productName, const std::string& de
     const std::wstring manifest = L"file:///" + dir + addin + L".vsto|vstolocal";
     for (const Opening& o : kOpenings) {
       LSTATUS created = ERROR_SUCCESS;
-      win::RegKey key = win::CreateKey(o.root, OfficeAddinKey(o, slot, addin), o.view, &created);
+      win::RegKey key = win::CreateKey(RootOf(o), OfficeAddinKey(o, slot, addin), o.view, &created);
       if (!key) {
         written &= win::Result::Failed(static_cast<DWORD>(created));
         continue;
@@ -73,7 +77,7 @@ win::Result RegisterAddins(const std::string& productName, const std::string& de
     }
     for (const Opening& o : kOpenings) {
       LSTATUS created = ERROR_SUCCESS;
-      win::RegKey key = win::CreateKey(o.root, WpsAllowListKey(o, slot), o.view, &created);
+      win::RegKey key = win::CreateKey(RootOf(o), WpsAllowListKey(o, slot), o.view, &created);
       written &= key ? win::SetString(key.get(), addin.c_str(), L"")
                      : win::Result::Failed(static_cast<DWORD>(created));
     }
@@ -85,8 +89,8 @@ void UnregisterAddins(RemovalReport& report) {
   for (const Slot& slot : kSlots) {
     const std::wstring addin = std::wstring(L"VERezazi2025.") + slot.suffix;
     for (const Opening& o : kOpenings) {
-      DeleteKeyAndEmptyParents(o.root, OfficeAddinKey(o, slot, addin), o.view, report);
-      DeleteValueAndEmptyKeys(o.root, WpsAllowListKey(o, slot), addin, o.view, report);
+      DeleteKeyAndEmptyParents(RootOf(o), OfficeAddinKey(o, slot, addin), o.view, report);
+      DeleteValueAndEmptyKeys(RootOf(o), WpsAllowListKey(o, slot), addin, o.view, report);
     }
   }
 }

@@ -37,7 +37,14 @@ ElevatedCopy::~ElevatedCopy() {
   run_ = win::HeldFolder();  // released, so that it can go
   // The program that ran here had the folder as its working folder: the system may release it
   // a moment after the process has ended.
-  for (int attempt = 0; !parents_.veldan.DeleteTree(runName_) && attempt < 40; ++attempt) {
+  // Only the last try's failure is a fault worth a line.
+  for (int attempt = 0; attempt < 40; ++attempt) {
+    win::TraceBuffer early;
+    if (parents_.veldan.DeleteTree(runName_)) {
+      early.Discard();
+      return;
+    }
+    if (attempt < 39) early.Discard();
     Sleep(50);
   }
 }

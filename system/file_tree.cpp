@@ -5,6 +5,7 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include "system/user_account.h"
 #include "win/handles.h"
 #include "win/trace.h"
 
@@ -21,8 +22,10 @@ bool CreateParentFolders(const std::wstring& path) {
 }
 
 std::wstring ShellFolder(int csidl) {
+  if (const std::wstring* test = TestFolder(csidl)) return *test;
   wchar_t folder[MAX_PATH] = {};
-  if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, 0, folder))) return {};
+  // The user's own folders are those of the user installed for (sys::UserToken).
+  if (FAILED(SHGetFolderPathW(nullptr, csidl, UserToken(), 0, folder))) return {};
   return folder;
 }
 

@@ -6,6 +6,7 @@
 #include <shlwapi.h>
 
 #include "system/file_tree.h"
+#include "system/user_account.h"
 #include "win/handles.h"
 #include "win/held_folder.h"
 #include "win/registry.h"
@@ -108,9 +109,9 @@ win::Result InstallFonts(const std::wstring& installDir,
       installed &= win::Result::Failed(ERROR_INVALID_DATA);  // no code: not a usable font
     }
     LSTATUS opened = ERROR_SUCCESS;
-    const win::RegKey key = win::OpenKey(HKEY_CURRENT_USER, kFontsKey, KEY_WRITE, &opened);
+    const win::RegKey key = win::OpenKey(UserRegistry(), kFontsKey, KEY_WRITE, &opened);
     if (!key) {
-      win::TraceFailure(L"RegOpenKeyExW", win::KeyName(HKEY_CURRENT_USER, kFontsKey), opened);
+      win::TraceFailure(L"RegOpenKeyExW", UserRegistryName() + L"\\" + kFontsKey, opened);
       installed &= win::Result::Failed(static_cast<DWORD>(opened));
       continue;
     }
@@ -139,7 +140,7 @@ void UninstallFonts(const std::vector<std::wstring>& fileNames, RemovalReport& r
     for (int i = 0; i < 64 && RemoveFontResourceW(copy.c_str()); ++i) {
     }
     if (const win::RegKey key =
-            win::OpenKey(HKEY_CURRENT_USER, kFontsKey, KEY_QUERY_VALUE | KEY_SET_VALUE)) {
+            win::OpenKey(UserRegistry(), kFontsKey, KEY_QUERY_VALUE | KEY_SET_VALUE)) {
       // Only the value that names this copy: a font of the same name from elsewhere stays.
       const std::wstring valueName = FontValueName(name);
       const std::optional<std::wstring> data =
@@ -147,7 +148,7 @@ void UninstallFonts(const std::vector<std::wstring>& fileNames, RemovalReport& r
       if (data && lstrcmpiW(data->c_str(), copy.c_str()) == 0) {
         const LSTATUS deleted = RegDeleteValueW(key.get(), valueName.c_str());
         if (deleted != ERROR_SUCCESS) {
-          report.Failed(win::KeyName(HKEY_CURRENT_USER, kFontsKey) + L"\\" + valueName,
+          report.Failed(UserRegistryName() + L"\\" + kFontsKey + L"\\" + valueName,
                         static_cast<DWORD>(deleted));
         }
       }

@@ -1,12 +1,13 @@
 #include "system/install_dir.h"
 
 #include <aclapi.h>
+#include <knownfolders.h>
 #include <shlobj.h>
 #include <shlwapi.h>
-#include <knownfolders.h>
 
 #include "core/shared_places.h"
 #include "system/file_tree.h"
+#include "system/user_account.h"
 #include "win/handles.h"
 #include "win/held_folder.h"
 #include "win/text_encoding.h"
@@ -113,7 +114,16 @@ std::wstring NearestExistingPlace(const std::wstring& path) {
 }
 
 bool OrdinaryUserMayAddTo(PSECURITY_DESCRIPTOR descriptor) {
-  win::KernelHandle token = OrdinaryUserToken();
+  // Installing for the console user (run as SYSTEM): their own rights decide.
+  win::KernelHandle token;
+  if (HANDLE user = UserToken()) {
+    HANDLE identification = nullptr;
+    if (DuplicateToken(user, SecurityIdentification, &identification)) {
+      token = win::KernelHandle(identification);
+    }
+  } else {
+    token = OrdinaryUserToken();
+  }
   if (!token) return false;
 
   GENERIC_MAPPING mapping{FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE,
@@ -144,8 +154,8 @@ bool CheckInstallDir(const std::wstring& path) {
   }
   // As SYSTEM, restricting the process token would still be SYSTEM, which may write anywhere:
   // the folder is judged for the groups every signed-in user has.
-  if (!(RunsAsSystem() ? UsersGroupMayAddTo(descriptor.get())
-                       : OrdinaryUserMayAddTo(descriptor.get()))) {
+  if (!(RunsAsSystem() && UserToken() == nullptr ? UsersGroupMayAddTo(descriptor.get())
+                                                 : OrdinaryUserMayAddTo(descriptor.get()))) {
     return false;
   }
   const int result = SHCreateDirectoryExW(nullptr, path.c_str(), nullptr);

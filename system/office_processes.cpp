@@ -58,6 +58,20 @@ bool IsOfficeRunning() {
   return running;
 }
 
+std::vector<std::string> RunningOfficeProcesses() {
+  std::vector<std::string> running;
+  ForEachProcess([&running](const PROCESSENTRY32& entry) {
+    for (const char* name : officeProcessNames) {
+      if (IsListed(entry.szExeFile, name)) {
+        running.push_back(std::string(name) + " (pid " + std::to_string(entry.th32ProcessID) + ")");
+        break;
+      }
+    }
+    return true;
+  });
+  return running;
+}
+
 bool CloseOfficeProcesses() {
   std::vector<win::KernelHandle> ending;
   bool allEnded = true;

@@ -1,6 +1,8 @@
 // Finds and ends the Office, WPS and add-in programs that could hold the add-in's files open.
 #pragma once
 #include <array>
+#include <string>
+#include <vector>
 
 namespace sys {
 
@@ -12,6 +14,9 @@ inline constexpr std::array<const char*, 11> officeProcessNames = {
 
 // True as soon as one running process has a listed name; false when none or no snapshot.
 bool IsOfficeRunning();
+
+// The running processes with a listed name, as "NAME.EXE (pid N)", for the run's log.
+std::vector<std::string> RunningOfficeProcesses();
 
 // Terminates (exit code 0) every running process with a listed name, and waits up to 5 s for
 // them to be gone (termination itself does not wait, and their files are free only then).

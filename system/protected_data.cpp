@@ -13,8 +13,7 @@ VeldanData HoldVeldanData(bool create) {
   const std::wstring programFiles = ShellFolder(CSIDL_PROGRAM_FILES);
   if (programFiles.empty()) return data;
   data.programFiles = win::HeldFolder::Open(programFiles);
-  if (create ||
-      data.programFiles.EntryAttributes(core::kRecordParent) != INVALID_FILE_ATTRIBUTES) {
+  if (create || data.programFiles.EntryAttributes(core::kRecordParent) != INVALID_FILE_ATTRIBUTES) {
     data.veldan = data.programFiles.AdministratorsChild(core::kRecordParent);
   }
   return data;

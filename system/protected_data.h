@@ -43,7 +43,7 @@ class ProtectedRecord {
   bool RemoveUninstaller() const;
 
   const std::wstring& folder() const { return held_.path(); }  // without a trailing "\"
-  HANDLE held() const { return held_.get(); }  // the record's folder
+  HANDLE held() const { return held_.get(); }                  // the record's folder
   std::wstring uninstaller() const;
   explicit operator bool() const { return static_cast<bool>(held_); }
 

@@ -40,7 +40,8 @@ bool LoadBytes(IPersistStream* object, const std::string& bytes) {
   win::ComPtr<IStream> stream;
   ULONG written = 0;
   LARGE_INTEGER start{};
-  return SUCCEEDED(CreateStreamOnHGlobal(nullptr, TRUE, reinterpret_cast<IStream**>(stream.put()))) &&
+  return SUCCEEDED(
+             CreateStreamOnHGlobal(nullptr, TRUE, reinterpret_cast<IStream**>(stream.put()))) &&
          SUCCEEDED(stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written)) &&
          written == bytes.size() && SUCCEEDED(stream->Seek(start, STREAM_SEEK_SET, nullptr)) &&
          SUCCEEDED(object->Load(stream.get()));
@@ -91,9 +92,8 @@ win::Result CreateShortcut(const std::wstring& target, const std::wstring& linkP
                       ERROR_CANT_ACCESS_FILE);
     return win::Result::Failed(ERROR_CANT_ACCESS_FILE);
   }
-  win::FileHandle written =
-      win::OpenRelative(folder.get(), temporary, GENERIC_WRITE | DELETE, 0, FILE_CREATE,
-                        FILE_NON_DIRECTORY_FILE);
+  win::FileHandle written = win::OpenRelative(folder.get(), temporary, GENERIC_WRITE | DELETE, 0,
+                                              FILE_CREATE, FILE_NON_DIRECTORY_FILE);
   DWORD count = 0;
   if (written &&
       WriteFile(written.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &count, nullptr) &&
@@ -117,9 +117,8 @@ void RemoveShortcut(const std::wstring& linkPath, const std::wstring& target,
   }
   {
     // Read through the held folder, judged from its bytes.
-    const win::FileHandle file = win::OpenRelative(folder.get(), name, GENERIC_READ,
-                                                   FILE_SHARE_READ, FILE_OPEN,
-                                                   FILE_NON_DIRECTORY_FILE);
+    const win::FileHandle file = win::OpenRelative(
+        folder.get(), name, GENERIC_READ, FILE_SHARE_READ, FILE_OPEN, FILE_NON_DIRECTORY_FILE);
     const std::string bytes = ReadAllBytes(file.get());
     win::ScopedCom com;
     win::ComPtr<IShellLinkW> link;

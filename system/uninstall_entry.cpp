@@ -5,12 +5,14 @@
 #include <shellapi.h>
 #include <shlwapi.h>
 
+#include <cwchar>
 #include <optional>
 
 #include "core/texts.h"
 #include "system/registry_removal.h"
-#include "win/open_as_user.h"
+#include "system/user_account.h"
 #include "win/handles.h"
+#include "win/open_as_user.h"
 #include "win/registry.h"
 #include "win/text_encoding.h"
 #include "win/trace.h"
@@ -19,9 +21,15 @@ namespace sys {
 win::Result WriteUninstallEntry(const std::string& version, const std::string& productName,
                                 const std::wstring& dir, const std::wstring& uninstaller) {
   LSTATUS created = ERROR_SUCCESS;
-  win::RegKey key = win::CreateKey(HKEY_CURRENT_USER, core::text::kUninstallKey, 0, &created);
+  win::RegKey key = win::CreateKey(UserRegistry(), core::text::kUninstallKey, 0, &created);
   if (!key) return win::Result::Failed(static_cast<DWORD>(created));
   win::Result written = win::Result::Done();
+  const std::wstring command =
+      L"\"" + (uninstaller.empty() ? dir + L"Uninstall.exe" : uninstaller) + L"\"";
+  SYSTEMTIME today{};
+  GetLocalTime(&today);
+  wchar_t installDate[16] = {};
+  swprintf(installDate, 16, L"%04u%02u%02u", today.wYear, today.wMonth, today.wDay);
   // Every value is written even after one fails: the others still describe the installation.
   for (const win::Result& value :
        {win::SetString(key.get(), L"DisplayName", win::Utf8ToWide(productName)),
@@ -29,8 +37,12 @@ win::Result WriteUninstallEntry(const std::string& version, const std::string& p
         win::SetString(key.get(), L"Publisher", core::text::kPublisher),
         // Quoted: Programs and Features splits an unquoted command at its first space
         // ("C:\Program.exe" first for "C:\Program Files\...").
-        win::SetString(key.get(), L"UninstallString",
-                       L"\"" + (uninstaller.empty() ? dir + L"Uninstall.exe" : uninstaller) + L"\""),
+        win::SetString(key.get(), L"UninstallString", command),
+        // What deployment tools and scripts run to remove it without a box.
+        win::SetString(key.get(), L"QuietUninstallString", command + L" /S"),
+        win::SetString(key.get(), L"InstallDate", installDate),
+        // Neither "Change" nor "Repair": a new run of the installer is both.
+        win::SetDword(key.get(), L"NoModify", 1), win::SetDword(key.get(), L"NoRepair", 1),
         win::SetString(key.get(), L"InstallLocation", dir),
         win::SetString(key.get(), L"DisplayVersion", win::Utf8ToWide(version)),
         win::SetDword(key.get(), L"EstimatedSize", core::text::kEstimatedSizeKb),
@@ -41,11 +53,11 @@ win::Result WriteUninstallEntry(const std::string& version, const std::string& p
 }
 
 void RemoveUninstallEntry(RemovalReport& report) {
-  DeleteKeyAndEmptyParents(HKEY_CURRENT_USER, core::text::kUninstallKey, 0, report);
+  DeleteKeyAndEmptyParents(UserRegistry(), core::text::kUninstallKey, 0, report);
 }
 
 std::optional<InstalledCopy> ReadUninstallRecord() {
-  const win::RegKey key = win::OpenKey(HKEY_CURRENT_USER, core::text::kUninstallKey, KEY_READ);
+  const win::RegKey key = win::OpenKey(UserRegistry(), core::text::kUninstallKey, KEY_READ);
   if (!key) return std::nullopt;
   InstalledCopy copy;
   if (auto text = win::ReadText(key.get(), L"DisplayVersion", 64)) {
@@ -65,8 +77,7 @@ bool IsLegacyLocation(const std::wstring& location) {
 }
 
 void RemoveLegacyVersion() {
-  const win::RegKey key =
-      win::OpenKey(HKEY_CURRENT_USER, core::text::kLegacyUninstallKey, KEY_READ);
+  const win::RegKey key = win::OpenKey(UserRegistry(), core::text::kLegacyUninstallKey, KEY_READ);
   if (!key) return;
   const std::optional<std::wstring> location = win::ReadText(key.get(), L"InstallLocation", 260);
   if (!location || !IsLegacyLocation(*location)) return;
@@ -75,7 +86,8 @@ void RemoveLegacyVersion() {
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return;
   // As the user, through the desktop shell: run elevated, the user's batch file would do as
   // administrator whatever its lines say.
-  if (!win::OpenAsDesktopUser(batch)) win::TraceFailure(L"OpenAsDesktopUser", batch, GetLastError());
+  if (!win::OpenAsDesktopUser(batch))
+    win::TraceFailure(L"OpenAsDesktopUser", batch, GetLastError());
 }
 
 }  // namespace sys

@@ -9,6 +9,7 @@
 
 #include "core/layout.h"
 #include "core/random.h"
+#include "core/switches.h"
 #include "core/texts.h"
 #include "engine/engine_state.h"
 #include "engine/install_dir.h"
@@ -103,7 +104,7 @@ int RunInstaller(engine::EngineState& state, HINSTANCE instance, int showCommand
       core::CenteredOrigin(GetSystemMetrics(SM_CXSCREEN), layout.width),
       core::CenteredOrigin(GetSystemMetrics(SM_CYSCREEN), layout.height), layout.width,
       layout.height, nullptr, nullptr, instance, nullptr);
-  if (window == nullptr) return 0;
+  if (window == nullptr) return core::kExitAborted;  // nothing shown, nothing changed
   state.window.store(window);
 
   auto installerWindow = std::make_unique<InstallerWindow>(window, scales, LoadLogo(instance));
@@ -143,7 +144,8 @@ int RunInstaller(engine::EngineState& state, HINSTANCE instance, int showCommand
     static_cast<void>(screen.release());
   }
   installerWindow.reset();  // its fonts, bitmaps and logo go before GDI+ does
-  return static_cast<int>(msg.wParam);
+  return core::WindowExitCode(state.runEnd.load(), state.runWarned.load(),
+                              state.restartRequested.load());
 }
 
 }  // namespace ui

@@ -28,6 +28,7 @@
 #include "ui/window_screen.h"
 #include "win/handles.h"
 #include "win/open_as_user.h"
+#include "win/run_log.h"
 #include "win/text_encoding.h"
 
 namespace ui {
@@ -154,6 +155,9 @@ void InstallCommand(HWND window) {
     return;
   }
   if (sys::IsOfficeRunning()) {
+    for (const std::string& process : sys::RunningOfficeProcesses()) {
+      win::LogLine(core::text::kLogProcess, process);
+    }
     if (engine::ShowMessageBox(state, core::text::kOfficeRunning, core::text::kImportantCaption,
                                MB_OKCANCEL | MB_ICONQUESTION) != IDOK) {
       return;

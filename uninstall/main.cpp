@@ -1,14 +1,18 @@
 // Uninstall.exe: removes what the installer put on the machine, and nothing else.
 //   Uninstall.exe        asks first, shows its progress and what happened
-//   Uninstall.exe /S     silent, for scripts: no window and no box
-// Exit code: 0 removed (or nothing installed), 1 something could not be removed, 2 cancelled.
+//   Uninstall.exe /S     silent, for scripts: no window and no box (also /SILENT, /VERYSILENT,
+//                        /quiet, /q, -S, as the installer takes them); /CLOSEAPPS closes Office
+//                        and WPS then; /LOG=<file> writes the run's log; /? lists the codes
+// Exit codes: uninstall::text::kUsage.
 #include <windows.h>
 
 #include <memory>
 #include <string>
 
+#include "core/switches.h"
 #include "core/texts.h"
 #include "system/office_processes.h"
+#include "system/user_account.h"
 #include "uninstall/product_removal.h"
 #include "uninstall/progress_window.h"
 #include "uninstall/self_removal.h"
@@ -16,6 +20,7 @@
 #include "win/handles.h"
 #include "win/held_folder.h"
 #include "win/process.h"
+#include "win/run_log.h"
 #include "win/system_dlls.h"
 #include "win/text_encoding.h"
 
@@ -41,18 +46,25 @@ std::wstring FolderOf(const std::wstring& path) {
   return path.substr(0, path.rfind(L'\\') + 1);  // with its "\"
 }
 
-int Box(HWND owner, const std::wstring& text, UINT type) {
-  return MessageBoxW(owner, text.c_str(), uninstall::text::kCaption, type);
+// Every box goes to the log too; a silent run shows none (nobody is there to answer).
+int Box(HWND owner, const std::wstring& text, UINT type, bool silent = false,
+        const wchar_t* caption = uninstall::text::kCaption) {
+  win::LogLine(core::text::kLogBox, win::WideToUtf8(caption) + "：" + win::WideToUtf8(text));
+  if (silent) return (type & MB_TYPEMASK) == MB_OK ? IDOK : IDCANCEL;
+  return MessageBoxW(owner, text.c_str(), caption, type);
 }
 
-// The same question and termination as the installer's; false when the user cancels.
-bool CloseOfficeIfAllowed() {
+// The same question and termination as the installer's: asked, or with /CLOSEAPPS answered
+// "是" in a silent run. False when Office stays (cancelled, or silent without /CLOSEAPPS).
+bool CloseOfficeIfAllowed(bool silent, bool closeApps) {
   if (!sys::IsOfficeRunning()) return true;
-  if (MessageBoxW(nullptr, win::Utf8ToWide(core::text::kOfficeRunning).c_str(),
-                  win::Utf8ToWide(core::text::kImportantCaption).c_str(),
-                  MB_OKCANCEL | MB_ICONQUESTION) != IDOK) {
-    return false;
+  for (const std::string& process : sys::RunningOfficeProcesses()) {
+    win::LogLine(core::text::kLogProcess, process);
   }
+  const int answer =
+      Box(nullptr, win::Utf8ToWide(core::text::kOfficeRunning), MB_OKCANCEL | MB_ICONQUESTION,
+          silent, win::Utf8ToWide(core::text::kImportantCaption).c_str());
+  if (silent ? !closeApps : answer != IDOK) return false;
   static_cast<void>(sys::CloseOfficeProcesses());  // a file still held is reported as kept
   return true;
 }
@@ -69,26 +81,34 @@ std::wstring Lines(const std::vector<std::wstring>& items) {
   return text;
 }
 
-}  // namespace
-
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
-  win::RestrictDllSearchToSystem();
-  win::EnableRedirectionGuard();  // older Windows and Wine go on without it
+int Uninstall(HINSTANCE instance, const std::wstring& self, const core::Switches& switches,
+              bool silent, bool desktop, win::LogRefusal logRefusal) {
   namespace text = uninstall::text;
-  const std::wstring self = win::OwnPath();
-  std::wstring handOver;
-  if (HasSwitch(uninstall::kHandOverSwitch, &handOver)) {
-    return uninstall::FinishHandOver(handOver, self);
+  if (logRefusal != win::LogRefusal::None) {
+    Box(nullptr, text::kLogRefused + *switches.log, MB_OK | MB_ICONERROR, silent);
+    return uninstall::kExitBadCommandLine;
   }
-  const bool silent = HasSwitch(L"/S");
+  if (!switches.unknown.empty() || switches.dir) {
+    Box(nullptr,
+        text::kUnknownSwitch + (switches.dir ? std::wstring(L"/D=") : switches.unknown) + L"\n\n" +
+            text::kUsage,
+        MB_OK | MB_ICONERROR, silent);
+    return uninstall::kExitBadCommandLine;
+  }
+  if (switches.help) {
+    Box(nullptr, text::kUsage, MB_OK | MB_ICONINFORMATION, !desktop);
+    return uninstall::kExitRemoved;
+  }
   const uninstall::Installation installation = uninstall::FindInstallation(FolderOf(self));
   if (installation.dir.empty() && !installation.recorded && !installation.protectedRecord) {
-    if (!silent) Box(nullptr, text::kNotInstalled, MB_OK | MB_ICONINFORMATION);
-    return 0;  // nothing of the product here: nothing changes
+    Box(nullptr, text::kNotInstalled, MB_OK | MB_ICONINFORMATION, silent);
+    return uninstall::kExitRemoved;  // nothing of the product here: nothing changes
   }
-  if (!silent) {
-    if (Box(nullptr, text::kConfirm, MB_YESNO | MB_ICONQUESTION) != IDYES) return 2;
-    if (!CloseOfficeIfAllowed()) return 2;
+  if (!silent && Box(nullptr, text::kConfirm, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+    return uninstall::kExitCancelled;
+  }
+  if (!CloseOfficeIfAllowed(silent, switches.closeApps)) {
+    return silent ? uninstall::kExitOfficeRunning : uninstall::kExitCancelled;
   }
 
   // The install directory goes; the running exe in it goes after this process has ended.
@@ -101,20 +121,21 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   if (!silent) window = std::make_unique<uninstall::ProgressWindow>(instance);
   const uninstall::Outcome outcome = uninstall::RemoveProduct(
       installation, inside ? self : std::wstring(), [&](const wchar_t* step) {
+        win::LogLine(core::text::kLogStatus, win::WideToUtf8(step));
         if (window) window->SetText(step);
       });
 
   if (window) window->Finish();
-  if (!silent) {
+  {
     const HWND owner = window ? window->handle() : nullptr;
     if (outcome.failures.empty()) {
       std::wstring message = text::kDone;
       if (!outcome.keptFiles.empty())
         message += text::kKeptFiles + Lines(outcome.keptFiles).substr(1);
-      Box(owner, message, MB_OK | MB_ICONINFORMATION);
+      Box(owner, message, MB_OK | MB_ICONINFORMATION, silent);
     } else {
       Box(owner, text::kNotRemoved + Lines(outcome.failures).substr(1) + text::kNotRemovedHint,
-          MB_OK | MB_ICONWARNING);
+          MB_OK | MB_ICONWARNING, silent);
     }
     window.reset();
   }
@@ -125,5 +146,37 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     const bool handedOver = inside && uninstall::HandOverAfterExit(self, installation.dir);
     if (outcome.recordRemoved && !handedOver) uninstall::RemoveProtectedUninstaller(self);
   }
-  return outcome.failures.empty() ? 0 : 1;
+  return outcome.failures.empty() ? uninstall::kExitRemoved : uninstall::kExitNotAllRemoved;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
+  win::RestrictDllSearchToSystem();
+  win::EnableRedirectionGuard();  // older Windows and Wine go on without it
+  const std::wstring self = win::OwnPath();
+  std::wstring handOver;
+  if (HasSwitch(uninstall::kHandOverSwitch, &handOver)) {
+    return uninstall::FinishHandOver(handOver, self);
+  }
+  const core::Switches switches = core::ParseSwitches(GetCommandLineW(), self);
+  std::wstring logPath;
+  const win::LogRefusal logRefusal =
+      switches.log ? win::OpenRunLog(*switches.log, &logPath) : win::LogRefusal::None;
+  // Where no desktop can be seen (a deployment tool's service session) nobody could answer.
+  const bool desktop = win::InteractiveDesktop();
+  const bool silent = switches.silent || !desktop;
+  // Run as SYSTEM, the product of the user signed in at the console, as the installer does.
+  const sys::InstallFor forUser = sys::ChooseUserAccount();
+  win::LogLine(core::text::kLogStart, win::WideToUtf8(GetCommandLineW()));
+  win::LogLine(core::text::kLogContext, "account=" + win::WideToUtf8(win::ProcessAccountName()) +
+                                            " for=" + win::WideToUtf8(sys::UserAccountName()) +
+                                            " " + win::WideToUtf8(sys::UserRegistryName()) +
+                                            " mode=" + (silent ? "silent" : "window") +
+                                            " log=" + win::WideToUtf8(logPath));
+  const int code = forUser == sys::InstallFor::NobodySignedIn
+                       ? uninstall::kExitNoUser
+                       : Uninstall(instance, self, switches, silent, desktop, logRefusal);
+  win::LogLine(core::text::kLogExitCode, std::to_string(code));
+  return code;
 }

@@ -99,7 +99,8 @@ win::HeldFolder OpenInstallRoot(const std::wstring& root, const std::string& roo
   const win::HeldFolder parent = win::HeldFolder::Open(
       parentPath.size() == 2 && parentPath[1] == L':' ? parentPath + L"\\" : parentPath);
   if (!parent) return {};
-  win::HeldFolder held = parent.IsLink(name) ? win::HeldFolder::Open(root) : parent.Child(name, false);
+  win::HeldFolder held =
+      parent.IsLink(name) ? win::HeldFolder::Open(root) : parent.Child(name, false);
   if (!held) return {};
   const std::string identity = win::FolderIdentity(held.get());
   if (rootId.empty() ? parent.IsLink(name) : identity != rootId) {

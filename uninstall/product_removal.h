@@ -9,10 +9,10 @@ namespace uninstall {
 
 // The installed copy the uninstaller works on.
 struct Installation {
-  std::wstring dir;             // with a trailing "\"; empty when no product folder is known
-  bool recorded = false;        // the uninstall entry exists
+  std::wstring dir;              // with a trailing "\"; empty when no product folder is known
+  bool recorded = false;         // the uninstall entry exists
   bool protectedRecord = false;  // the record only administrators can change exists
-  std::wstring recordLocation;  // the install location it names, with "\"; maybe empty
+  std::wstring recordLocation;   // the install location it names, with "\"; maybe empty
   std::vector<std::wstring> recordedPaths;  // every path it lists, when dir is its location
   std::string rootId;  // the identity the record keeps of dir (win::FolderIdentity), or empty
 };
@@ -37,7 +37,7 @@ std::vector<std::wstring> InstallFolders(const std::wstring& dir);
 struct Outcome {
   std::vector<std::wstring> failures;   // what stayed, and why
   std::vector<std::wstring> keptFiles;  // files in the install directory that are not the product's
-  bool recordRemoved = false;  // the protected record went: its uninstaller copy goes next
+  bool recordRemoved = false;           // the protected record went: its uninstaller copy goes next
 };
 
 // Removes the add-in registration, the fonts, the shortcuts, the product's files and folders

@@ -43,9 +43,9 @@ void DeleteAfterExit(const std::wstring& file, const std::vector<std::wstring>& 
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = SW_HIDE;
   PROCESS_INFORMATION process{};
-  if (!system.empty() && CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE,
-                                        CREATE_NO_WINDOW, nullptr, system.c_str(), &startup,
-                                        &process)) {
+  if (!system.empty() &&
+      CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                     system.c_str(), &startup, &process)) {
     // Not waited for: it deletes what this process leaves, after it has ended.
     const win::KernelHandle thread(process.hThread);
     const win::KernelHandle started(process.hProcess);
@@ -82,32 +82,30 @@ bool HandOverAfterExit(const std::wstring& self, const std::wstring& installDir)
   win::FileHandle file;
   {
     const win::HeldFolder root = win::HeldFolder::Open(folders.front());
-    file = win::OpenRelative(root.get(), NameOf(self), DELETE | GENERIC_READ,
-                             FILE_SHARE_READ | FILE_SHARE_DELETE, FILE_OPEN,
-                             FILE_NON_DIRECTORY_FILE);
+    file =
+        win::OpenRelative(root.get(), NameOf(self), DELETE | GENERIC_READ,
+                          FILE_SHARE_READ | FILE_SHARE_DELETE, FILE_OPEN, FILE_NON_DIRECTORY_FILE);
   }
   std::vector<win::FileHandle> emptied;
   for (const std::wstring& folder : folders) {
     const win::HeldFolder parent = win::HeldFolder::Open(FolderOf(folder));
-    emptied.push_back(Inheritable(win::OpenRelative(parent.get(), NameOf(folder), DELETE,
-                                                    kShareAll, FILE_OPEN,
-                                                    FILE_DIRECTORY_FILE)));
+    emptied.push_back(Inheritable(win::OpenRelative(parent.get(), NameOf(folder), DELETE, kShareAll,
+                                                    FILE_OPEN, FILE_DIRECTORY_FILE)));
   }
   // The helper is the protected record's copy: only administrators can change it, so what
   // runs is the product's uninstaller, never whatever stands at this program's name by now.
   // Held against writers until it has started.
   const sys::ProtectedRecord record = sys::ProtectedRecord::Open(false);
   const win::FileHandle helperFile =
-      record ? win::OpenRelative(record.held(),
-                                 core::kRecordUninstaller, GENERIC_READ, FILE_SHARE_READ, FILE_OPEN,
-                                 FILE_NON_DIRECTORY_FILE)
+      record ? win::OpenRelative(record.held(), core::kRecordUninstaller, GENERIC_READ,
+                                 FILE_SHARE_READ, FILE_OPEN, FILE_NON_DIRECTORY_FILE)
              : win::FileHandle();
   const std::wstring helper = record.uninstaller();
   file = Inheritable(std::move(file));
   HANDLE selfProcess = nullptr;
   if (!helperFile || !file ||
-      !DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(),
-                       &selfProcess, SYNCHRONIZE, TRUE, 0)) {
+      !DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &selfProcess,
+                       SYNCHRONIZE, TRUE, 0)) {
     win::TraceFailure(L"HandOverAfterExit", self, GetLastError());
     return false;
   }
@@ -136,8 +134,8 @@ int FinishHandOver(const std::wstring& argument, const std::wstring& self) {
   const wchar_t* cursor = argument.c_str() + std::wcslen(kHandOverSwitch);
   while (*cursor != L'\0') {
     wchar_t* end = nullptr;
-    handles.push_back(reinterpret_cast<HANDLE>(
-        static_cast<std::uintptr_t>(std::wcstoull(cursor, &end, 10))));
+    handles.push_back(
+        reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(std::wcstoull(cursor, &end, 10))));
     if (end == cursor) return 1;
     cursor = *end == L',' ? end + 1 : end;
   }

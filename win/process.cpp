@@ -2,6 +2,9 @@
 
 #include <shellapi.h>
 
+#include <vector>
+
+#include "win/held_folder.h"
 #include "win/trace.h"
 
 namespace win {
@@ -36,6 +39,30 @@ std::wstring OwnPath() {
     if (length < path.size()) return path.substr(0, length);
     path.resize(path.size() * 2);
   }
+}
+
+bool InteractiveDesktop() {
+  USEROBJECTFLAGS flags{};
+  const HWINSTA station = GetProcessWindowStation();
+  if (station == nullptr ||
+      !GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof flags, nullptr)) {
+    return true;
+  }
+  return (flags.dwFlags & WSF_VISIBLE) != 0;
+}
+
+std::wstring ProcessAccountName() {
+  std::vector<BYTE> sid = ProcessUserSid();
+  if (sid.empty()) return {};
+  wchar_t name[256] = {};
+  wchar_t domain[256] = {};
+  DWORD nameSize = 256;
+  DWORD domainSize = 256;
+  SID_NAME_USE use{};
+  if (!LookupAccountSidW(nullptr, sid.data(), name, &nameSize, domain, &domainSize, &use))
+    return {};
+  return domainSize > 0 && domain[0] != L'\0' ? std::wstring(domain) + L"\\" + name
+                                              : std::wstring(name);
 }
 
 }  // namespace win

@@ -28,6 +28,13 @@ KernelHandle StartProgram(const ProgramStart& start);
 // This program's own path (GetModuleFileNameW); empty when it cannot be read.
 std::wstring OwnPath();
 
+// Whether this process's window station is one a person sees (WinSta0 of a signed-in session),
+// not a service's: there a window or a box waits for nobody. True when it cannot be told.
+bool InteractiveDesktop();
+
+// "DOMAIN\user" of this process's token; empty when it cannot be read.
+std::wstring ProcessAccountName();
+
 // Its exit code once it has ended within timeoutMs (INFINITE: however long it takes);
 // nothing when it is still running or its code cannot be read.
 std::optional<DWORD> WaitForExit(HANDLE process, DWORD timeoutMs);

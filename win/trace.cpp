@@ -8,13 +8,33 @@ namespace win {
 namespace {
 
 std::atomic<TraceSink> traceSink{nullptr};
+thread_local TraceBuffer* heldBack = nullptr;  // the innermost buffer of this thread
 
-void Emit(const std::wstring& line) {
+void Write(const std::wstring& line) {
   OutputDebugStringW((L"Tessaro: " + line + L"\n").c_str());
   if (const TraceSink sink = traceSink.load()) sink(line);
 }
 
 }  // namespace
+
+void Emit(const std::wstring& line) {
+  if (heldBack != nullptr) {
+    heldBack->lines_.push_back(line);
+  } else {
+    Write(line);
+  }
+}
+
+TraceBuffer::TraceBuffer() : outer_(heldBack) { heldBack = this; }
+
+TraceBuffer::~TraceBuffer() {
+  heldBack = outer_;
+  for (const std::wstring& line : lines_) Emit(line);
+}
+
+void TraceBuffer::Discard() { lines_.clear(); }
+
+std::size_t TraceBuffer::size() const { return lines_.size(); }
 
 void SetTraceSink(TraceSink sink) { traceSink.store(sink); }
 

@@ -1514,8 +1514,8 @@ class UnattendedTest(WindowTestCase):
         self.assertEqual(code, 0, "\n".join(lines))
         self.assertEqual(product_state(changes(before, prefix_snapshot())), clicked)
         # The log: the command line, every status text, the boxes a window run shows, the code.
-        self.assert_logged(lines, "[开始] ", "/S", "[状态] 正在检查文件完整性...", "[状态] 安装完成！",
-                           "[提示框] 安装成功", "[退出代码] 0")
+        self.assert_logged(lines, "[开始 START] ", "/S", "[状态 STATUS] 正在检查文件完整性...", "[状态 STATUS] 安装完成！",
+                           "[提示框 BOX] 安装成功", "[退出代码 EXIT] 0")
         # A second run after a new release updates.
         served = os.path.join(WORK, "served")
         shutil.copytree(os.path.join(served, "1.0.0.6"), os.path.join(served, "1.0.0.7"))
@@ -1543,7 +1543,7 @@ class UnattendedTest(WindowTestCase):
         before = prefix_snapshot()
         code, lines = self.run_installer("/S", r"/D=C:\My Apps")
         self.assertEqual(code, 4)
-        self.assert_logged(lines, "安装路径不能包含空格", "[退出代码] 4")
+        self.assert_logged(lines, "安装路径不能包含空格", "[退出代码 EXIT] 4")
         self.assertEqual(changes(before, prefix_snapshot()), [])
 
     def test_what_keeps_it_from_installing_changes_nothing(self):
@@ -1552,12 +1552,12 @@ class UnattendedTest(WindowTestCase):
         # The server unreachable.
         code, lines = self.run_installer("/S", served=False)
         self.assertEqual(code, 2)
-        self.assert_logged(lines, "[提示框] 网络错误", "[退出代码] 2")
+        self.assert_logged(lines, "[提示框 BOX] 网络错误", "[退出代码 EXIT] 2")
         # Office running, without /CLOSEAPPS.
         office = start_dummy_word(self)
         code, lines = self.run_installer("/S")
         self.assertEqual(code, 3)
-        self.assert_logged(lines, "[提示框] 重要提示", "[退出代码] 3")
+        self.assert_logged(lines, "[提示框 BOX] 重要提示", "[退出代码 EXIT] 3")
         self.assertIsNone(office.poll(), "Word was left running")
         # A switch it does not know.
         self.assertEqual(self.run_installer("/S", "/quiet", served=False)[0], 87)
@@ -1577,7 +1577,7 @@ class UnattendedTest(WindowTestCase):
         office = start_dummy_word(self)
         code, lines = self.run_installer("/S", "/CLOSEAPPS")
         self.assertEqual(code, 0, "\n".join(lines))
-        self.assert_logged(lines, "[提示框] 重要提示", "[提示框] 安装成功")
+        self.assert_logged(lines, "[提示框 BOX] 重要提示", "[提示框 BOX] 安装成功")
         self.assertEqual(office.wait(15), 0, "the dummy Word was closed")
 
     def test_nothing_the_user_controls_steers_the_run(self):
@@ -1628,7 +1628,7 @@ class UnattendedTest(WindowTestCase):
                     os.symlink(outside, veldan)
                 code, lines = self.run_installer("/S")
                 self.assertEqual(code, 6, "\n".join(lines))
-                self.assert_logged(lines, "[提示框] 安装错误", "[退出代码] 6")
+                self.assert_logged(lines, "[提示框 BOX] 安装错误", "[退出代码 EXIT] 6")
                 self.assertNotIn("UninstallString", d.wine("reg", "query", UNINSTALL_KEY))
                 self.assertEqual(tree_bytes(outside), before)
                 os.remove(veldan)
@@ -1687,7 +1687,7 @@ class UnattendedTest(WindowTestCase):
         code, lines = self.run_installer(
             "/S", env={"TESSARO_FAKE_INSTALLER_HOME": windows_path(self.target)})
         self.assertEqual(code, 3010, "\n".join(lines))
-        self.assert_logged(lines, "[退出代码] 3010")
+        self.assert_logged(lines, "[退出代码 EXIT] 3010")
 
     def test_usage_box(self):
         run = subprocess.Popen(["wine", EXE, "/?"], stdout=subprocess.DEVNULL,

@@ -8,8 +8,8 @@ namespace {
 using Paths = std::vector<std::string>;
 
 TEST(InstallRecord, WrittenRecordReadsBackTheSame) {
-  const InstallRecord record = MergeInstallRecord({}, "C:\\Veldan\\VERezazi2025\\",
-                                                  {"Uninstall.exe", "x64\\lib\\a.dll"});
+  const InstallRecord record =
+      MergeInstallRecord({}, "C:\\Veldan\\VERezazi2025\\", {"Uninstall.exe", "x64\\lib\\a.dll"});
   const InstallRecord read = ParseInstallRecord(FormatInstallRecord(record));
   EXPECT_EQ(read.location, "C:\\Veldan\\VERezazi2025\\");
   EXPECT_EQ(read.paths, (Paths{"Uninstall.exe", "x64\\lib\\a.dll"}));
@@ -27,8 +27,8 @@ TEST(InstallRecord, TheInstalledVersionReadsBackAndCannotAddLines) {
   for (const Case& c : {Case{"a version", "1.0.0.7", "1.0.0.7"}, Case{"none", "", ""},
                         Case{"a line break", "1.0\r\npath=..\\x.dll", ""}}) {
     SCOPED_TRACE(c.name);
-    const InstallRecord read =
-        ParseInstallRecord(FormatInstallRecord(MergeInstallRecord({}, "C:\\A\\", {"a.dll"}, c.version)));
+    const InstallRecord read = ParseInstallRecord(
+        FormatInstallRecord(MergeInstallRecord({}, "C:\\A\\", {"a.dll"}, c.version)));
     EXPECT_EQ(read.version, c.expected);
     EXPECT_EQ(read.root, "");
     EXPECT_EQ(read.paths, (Paths{"a.dll"}));
@@ -50,9 +50,11 @@ TEST(InstallRecord, LaterReleaseKeepsWhatAnEarlierOneListedForTheSameLocation) {
     Paths expected;
   };
   for (const Case& c : {
-           Case{"same location", "D:\\Veldan\\VERezazi2025\\",
+           Case{"same location",
+                "D:\\Veldan\\VERezazi2025\\",
                 {"old\\dropped.dll", "Uninstall.exe", "new.dll"}},
-           Case{"same location in other letter case", "d:\\veldan\\verezazi2025\\",
+           Case{"same location in other letter case",
+                "d:\\veldan\\verezazi2025\\",
                 {"old\\dropped.dll", "Uninstall.exe", "new.dll"}},
            Case{"another location", "E:\\Tools\\VERezazi2025\\", {"UNINSTALL.EXE", "new.dll"}},
        }) {
@@ -65,7 +67,8 @@ TEST(InstallRecord, LaterReleaseKeepsWhatAnEarlierOneListedForTheSameLocation) {
 TEST(InstallRecord, LinesThatCannotNameAFileAreRefusedOneByOne) {
   const InstallRecord read = ParseInstallRecord(
       "Tessaro install record 1\nlocation=C:\\P\\VERezazi2025\npath=fonts\\NUL.ttf\n"
-      "path=..\\..\\Windows\\win.ini\npath=a\x01" "b.dll\npath=C:\\Windows\\x.dll\n"
+      "path=..\\..\\Windows\\win.ini\npath=a\x01"
+      "b.dll\npath=C:\\Windows\\x.dll\n"
       "path=sub/ok.dll\nstray line\npath=CON\n");
   EXPECT_EQ(read.location, "C:\\P\\VERezazi2025\\");  // the trailing "\" is added
   EXPECT_EQ(read.paths, (Paths{"sub\\ok.dll"}));

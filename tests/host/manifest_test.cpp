@@ -273,7 +273,8 @@ TEST(FileListTest, AnEntryCarriesItsSize) {
   EXPECT_TRUE(files[1].sized);
   EXPECT_FALSE(files[2].sized) << "none given: the limit of unsized entries applies";
   const auto empty = ParseFileList(R"({"Files": [{"url": "u", "path": "e", "size": 0},)"
-                                   R"( {"url": "u", "path": "f", "size": "x"}]})", "1");
+                                   R"( {"url": "u", "path": "f", "size": "x"}]})",
+                                   "1");
   ASSERT_EQ(empty.size(), 2u);
   EXPECT_TRUE(empty[0].sized) << "an empty file's size";
   EXPECT_FALSE(empty[1].sized) << "no byte count";

@@ -28,8 +28,22 @@ TEST(Switches, CommandLinesAsDeploymentToolsWriteThem) {
       {L"setup.exe \"/LOG=C:\\my logs\\a.txt\"", false, false, false, nullptr,
        L"C:\\my logs\\a.txt", L""},
       {L"setup.exe /?", false, false, true, nullptr, nullptr, L""},
-      {L"setup.exe /S /quiet /x", true, false, false, nullptr, nullptr, L"/quiet"},
-      {L"setup.exe /SILENT", false, false, false, nullptr, nullptr, L"/SILENT"},
+      {L"setup.exe /S /quiet /x", true, false, false, nullptr, nullptr, L"/x"},
+      // the silent switches of other installers, and "-" for "/"
+      {L"setup.exe /SILENT", true, false, false, nullptr, nullptr, L""},
+      {L"setup.exe /VERYSILENT", true, false, false, nullptr, nullptr, L""},
+      {L"setup.exe /quiet", true, false, false, nullptr, nullptr, L""},
+      {L"setup.exe /q", true, false, false, nullptr, nullptr, L""},
+      {L"setup.exe -S -closeapps", true, true, false, nullptr, nullptr, L""},
+      {L"setup.exe /S /norestart", true, false, false, nullptr, nullptr, L""},
+      {L"setup.exe /S /reboot", true, false, false, nullptr, nullptr, L"/reboot"},
+      // "/LOG=" after "/D=" is still the log
+      {L"setup.exe /S /D=C:\\Apps /LOG=x", true, false, false, L"C:\\Apps", L"x", L""},
+      {L"setup.exe /D=C:\\Apps\\ /LOG=x", false, false, false, L"C:\\Apps\\", L"x", L""},
+      {L"setup.exe /S /D=C:\\My Apps -LOG=\"C:\\my logs\\a.txt\"", true, false, false,
+       L"C:\\My Apps", L"C:\\my logs\\a.txt", L""},
+      {L"setup.exe /S -D=C:/Apps", true, false, false, L"C:/Apps", nullptr, L""},
+      {L"setup.exe /S S", true, false, false, nullptr, nullptr, L"S"},
       {L"setup.exe /LOG= /S", true, false, false, nullptr, nullptr, L"/LOG="},
       {L"setup.exe /S /D=   ", true, false, false, nullptr, nullptr, L"/D="},
       {L"setup.exe /Dir=C:\\x", false, false, false, nullptr, nullptr, L"/Dir=C:\\x"},
@@ -76,16 +90,23 @@ TEST(Switches, ExitCodeOfAnInstallRun) {
   struct Case {
     RunEnd end;
     bool warned, restart;
-    int code;
+    int code, window;  // unattended, and the window's when it closes after that run
   } cases[] = {
-      {RunEnd::Installed, false, false, 0},        {RunEnd::Installed, true, false, 1},
-      {RunEnd::Installed, false, true, 3010},      {RunEnd::Installed, true, true, 1},
-      {RunEnd::ManifestUnusable, false, false, 2}, {RunEnd::DirectoryUnusable, false, false, 4},
-      {RunEnd::DownloadsAborted, true, false, 5},  {RunEnd::None, false, false, 5},
+      {RunEnd::Installed, false, false, 0, 0},
+      {RunEnd::Installed, true, false, 1, 1},
+      {RunEnd::Installed, false, true, 3010, 3010},
+      {RunEnd::Installed, true, true, 3010, 3010},  // the restart wins; the log names both
+      {RunEnd::ManifestUnusable, false, false, 2, 1602},
+      {RunEnd::DirectoryUnusable, false, false, 4, 1602},
+      {RunEnd::DownloadsAborted, true, false, 5, 1602},
+      {RunEnd::RecordUnusable, false, false, 6, 1602},
+      {RunEnd::DiskFull, false, false, 8, 1602},
+      {RunEnd::None, false, false, 5, 1602},  // the window closed without a run
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ExitCodeFor(c.end, c.warned, c.restart), c.code)
         << static_cast<int>(c.end) << " " << c.warned << " " << c.restart;
+    EXPECT_EQ(WindowExitCode(c.end, c.warned, c.restart), c.window) << static_cast<int>(c.end);
   }
 }
 

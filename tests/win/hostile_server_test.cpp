@@ -192,7 +192,7 @@ TEST_F(HostileServerTest, TooLittleDiskSpaceIsToldBeforeAnyDownload) {
   ASSERT_EQ(Captions(), std::vector<std::string>{"磁盘空间不足"});
   EXPECT_EQ(boxes_->boxes()[0].text.rfind("安装需要约 1073741825 MB", 0), 0u)
       << boxes_->boxes()[0].text;
-  EXPECT_EQ(state_.runEnd.load(), core::RunEnd::DirectoryUnusable);
+  EXPECT_EQ(state_.runEnd.load(), core::RunEnd::DiskFull);
   for (const auto& request : FileServer::Log()) {
     EXPECT_EQ(request.path.rfind("/files/", 0), std::string::npos) << request.path;
   }

@@ -36,7 +36,7 @@ TEST(TraceTest, AFailedDownloadLeavesALine) {
   // Nothing listens on port 1: every attempt is refused (about two seconds of pauses).
   EXPECT_FALSE(net::HttpDownloadToFile("http://127.0.0.1:1/none.bin",
                                        std::wstring(temp) + L"tessaro-trace.bin"));
-  EXPECT_TRUE(Traced("InternetOpenUrlW http://127.0.0.1:1/none.bin: error 12029"))
+  EXPECT_TRUE(Traced("HttpSendRequestW http://127.0.0.1:1/none.bin: error 12029"))
       << AllTraceLines();
 }
 

@@ -49,6 +49,7 @@ TEST_F(UninstallEntryTest, WriteThenReadBack) {
                  {L"DisplayIcon", win::Utf8ToWide(dir) + L"logo.ico"},
                  {L"Publisher", L"Veldan"},
                  {L"UninstallString", L"\"" + win::Utf8ToWide(dir) + L"Uninstall.exe\""},
+                 {L"QuietUninstallString", L"\"" + win::Utf8ToWide(dir) + L"Uninstall.exe\" /S"},
                  {L"InstallLocation", win::Utf8ToWide(dir)},
                  {L"DisplayVersion", L"1.0.0.6"},
                  {L"URLInfoAbout", win::Utf8ToWide(TESSARO_WEBSITE_URL)}};
@@ -61,6 +62,20 @@ TEST_F(UninstallEntryTest, WriteThenReadBack) {
       ReadRegistryValue(HKEY_CURRENT_USER, core::text::kUninstallKey, 0, L"EstimatedSize");
   ASSERT_TRUE(size);
   EXPECT_EQ(size->dword, 28045u);
+  for (const wchar_t* flag : {L"NoModify", L"NoRepair"}) {
+    const auto value = ReadRegistryValue(HKEY_CURRENT_USER, core::text::kUninstallKey, 0, flag);
+    ASSERT_TRUE(value) << win::WideToUtf8(flag);
+    EXPECT_EQ(value->dword, 1u) << win::WideToUtf8(flag);
+  }
+  const auto date =
+      ReadRegistryValue(HKEY_CURRENT_USER, core::text::kUninstallKey, 0, L"InstallDate");
+  ASSERT_TRUE(date);
+  SYSTEMTIME today{};
+  GetLocalTime(&today);
+  wchar_t expectedDate[16] = {};
+  swprintf(expectedDate, 16, L"%04u%02u%02u", today.wYear, today.wMonth, today.wDay);
+  EXPECT_EQ(date->text, std::wstring(expectedDate) + L'\0')
+      << "yyyymmdd, as Windows Installer writes it";
 
   // A second install overwrites the record; its uninstaller is the protected copy.
   ASSERT_TRUE(WriteUninstallEntry("1.0.0.7", "Tessaro", L"D:\\Tessaro\\",
@@ -90,10 +105,9 @@ TEST_F(UninstallEntryTest, TheEntrysValuesAsRead) {
       {"VersionTooLong", std::wstring(64, L'9') + L'\0', L"C:\\A\\", "", "C:\\A\\"},
       {"LongestVersion", std::wstring(63, L'9') + L'\0', L"C:\\A\\", std::string(63, '9'),
        "C:\\A\\"},
-      {"VersionWithoutNul", std::wstring(10, L'8'), L"C:\\A\\", std::string(10, '8'),
-       "C:\\A\\"},
-      {"LocationTooLong", std::wstring(L"1.0") + L'\0', L"C:\\" + std::wstring(260, L'x'),
-       "1.0", ""},
+      {"VersionWithoutNul", std::wstring(10, L'8'), L"C:\\A\\", std::string(10, '8'), "C:\\A\\"},
+      {"LocationTooLong", std::wstring(L"1.0") + L'\0', L"C:\\" + std::wstring(260, L'x'), "1.0",
+       ""},
       {"ExpandStrings", std::wstring(L"1.0.0.6") + L'\0', L"C:\\A\\", "1.0.0.6", "C:\\A\\",
        REG_EXPAND_SZ},
   };

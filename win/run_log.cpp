@@ -1,6 +1,8 @@
 #include <windows.h>
 
-#include "engine/run_log.h"
+#include "win/run_log.h"
+
+#include <shlwapi.h>
 
 #include <cstdio>
 #include <mutex>
@@ -11,7 +13,7 @@
 #include "win/text_encoding.h"
 #include "win/trace.h"
 
-namespace engine {
+namespace win {
 namespace {
 
 std::mutex& LogMutex() {
@@ -33,30 +35,51 @@ void TraceToLog(const std::wstring& line) { LogLine(core::text::kLogTrace, win::
 
 }  // namespace
 
-LogRefusal OpenRunLog(const std::wstring& given) {
-  // A relative name is the current folder's, as a command line means it.
+LogRefusal OpenRunLog(const std::wstring& given, std::wstring* opened) {
+  // A relative name goes under %TEMP%: a deployment tool's working folder is often System32,
+  // or one that is gone when the run ends.
+  std::wstring wanted = given;
+  if (PathIsRelativeW(given.c_str())) {
+    wchar_t temp[MAX_PATH + 1] = {};
+    const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
+    if (length == 0 || length > MAX_PATH) return LogRefusal::NoFolder;
+    wanted = std::wstring(temp, length) + given;
+  }
   wchar_t full[MAX_PATH * 4] = {};
-  const DWORD length = GetFullPathNameW(given.c_str(), MAX_PATH * 4, full, nullptr);
+  const DWORD length = GetFullPathNameW(wanted.c_str(), MAX_PATH * 4, full, nullptr);
   if (length == 0 || length >= MAX_PATH * 4) return LogRefusal::NoFolder;
   const std::wstring path(full, length);
   const std::size_t slash = path.find_last_of(L"\\/");
   if (slash == std::wstring::npos || slash + 1 == path.size()) return LogRefusal::NoFolder;
   const std::wstring name = path.substr(slash + 1);
-  const win::HeldFolder folder =
-      win::HeldFolder::Open(slash == 2 && path[1] == L':' ? path.substr(0, 3)
-                                                            : path.substr(0, slash));
-  if (!folder) return LogRefusal::NoFolder;
+  // On a drive, missing folders on the way are made, each through the one above it (a link on
+  // the way is refused); elsewhere (a share) the folder must be there.
+  const bool onDrive = path.size() > 3 && path[1] == L':' && path[2] == L'\\';
+  HeldTree tree(onDrive ? HeldFolder::Open(path.substr(0, 3)) : HeldFolder());
+  HeldFolder share;
+  const HeldFolder* held = nullptr;
+  if (onDrive) {
+    HeldTree::Reach reach = HeldTree::Reach::Held;
+    held = slash == 2 ? &tree.root() : tree.Folder(path.substr(3, slash - 3), true, &reach);
+    if (held == nullptr || !*held)
+      return reach == HeldTree::Reach::Refused ? LogRefusal::Link : LogRefusal::NoFolder;
+  } else {
+    share = HeldFolder::Open(path.substr(0, slash));
+    if (!share) return LogRefusal::NoFolder;
+    held = &share;
+  }
+  const HeldFolder& folder = *held;
   // The listing tells a link from its target where an open handle (Wine) would not.
   const DWORD listed = folder.EntryAttributes(name);
   if (listed != INVALID_FILE_ATTRIBUTES && (listed & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
     return LogRefusal::Link;
   }
   constexpr ACCESS_MASK kAccess = GENERIC_WRITE | READ_CONTROL | FILE_READ_ATTRIBUTES;
-  win::FileHandle file = win::OpenRelative(
-      folder.get(), name, kAccess, FILE_SHARE_READ,
-      listed == INVALID_FILE_ATTRIBUTES ? FILE_CREATE : FILE_OPEN,
-      // Written through: what a killed run did is on disk, line by line.
-      FILE_NON_DIRECTORY_FILE | FILE_WRITE_THROUGH);
+  win::FileHandle file =
+      win::OpenRelative(folder.get(), name, kAccess, FILE_SHARE_READ,
+                        listed == INVALID_FILE_ATTRIBUTES ? FILE_CREATE : FILE_OPEN,
+                        // Written through: what a killed run did is on disk, line by line.
+                        FILE_NON_DIRECTORY_FILE | FILE_WRITE_THROUGH);
   if (!file) return LogRefusal::CannotWrite;
   if (win::IsReparsePoint(file.get())) return LogRefusal::Link;
   if (listed != INVALID_FILE_ATTRIBUTES) {
@@ -75,6 +98,7 @@ LogRefusal OpenRunLog(const std::wstring& given) {
     WriteAll(LogFile().get(), "\xEF\xBB\xBF");
   }
   win::SetTraceSink(TraceToLog);
+  if (opened != nullptr) *opened = path;
   return LogRefusal::None;
 }
 
@@ -93,4 +117,4 @@ void LogLine(const char* tag, const std::string& text) {
   WriteAll(LogFile().get(), line + "\r\n");
 }
 
-}  // namespace engine
+}  // namespace win
