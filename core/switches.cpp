@@ -159,8 +159,4 @@ int ExitCodeFor(RunEnd end, bool warned, bool restartRequested) {
   return kExitAborted;
 }
 
-int WindowExitCode(RunEnd end, bool warned, bool restartRequested) {
-  return end == RunEnd::Installed ? ExitCodeFor(end, warned, restartRequested) : kExitCancelled;
-}
-
 }  // namespace core

@@ -62,8 +62,5 @@ enum class RunEnd {
 // 3010 (the log names the warnings too).
 int ExitCodeFor(RunEnd end, bool warned, bool restartRequested);
 
-// The exit code of a window run: the last install run's, or 1602 when the window closed
-// without an installation (deployment tools know it as "cancelled by the user").
-int WindowExitCode(RunEnd end, bool warned, bool restartRequested);
 
 }  // namespace core

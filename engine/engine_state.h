@@ -73,6 +73,9 @@ class EngineState {
   std::atomic<core::RunEnd> runEnd{core::RunEnd::None};
   std::atomic<bool> runWarned{false};
   std::atomic<bool> restartRequested{false};
+  // The exit code of the last run that installed (0, 1 or 3010); 1602 while none has: a window
+  // closed without installing, or after a later run that did not (the installation stands).
+  std::atomic<int> installedExitCode{core::kExitCancelled};
 
   // Index of the tip shown last (-1 before the first); kept across runs. Run thread only.
   int lastTipIndex = -1;

@@ -165,18 +165,6 @@ void InstallRun(EngineState& state) {
     offer = state.model.offer;
   }
   RunValues run = PrepareRun(state, offer);
-  {
-    std::string installed;
-    {
-      ModelLock lock(state.modelMutex);
-      installed = state.model.installedVersion;
-    }
-    win::LogLine(core::text::kLogInstall,
-                 "version=" + run.version + " dir=" + win::WideToUtf8(run.installDir) +
-                     " installed=" + (installed.empty() ? "-" : installed) +
-                     " files=" + std::to_string(run.files.size()) + (run.keyed ? " keyed" : ""));
-  }
-
   const int created = SHCreateDirectoryExW(nullptr, run.installDir.c_str(), nullptr);
   if ((created != ERROR_SUCCESS && created != ERROR_ALREADY_EXISTS) ||
       !PathIsDirectoryW(run.installDir.c_str())) {
@@ -196,6 +184,18 @@ void InstallRun(EngineState& state) {
   // A signed manifest's hashes are what vouch for its files: an entry without one is not used.
   run.files = offer.FilesToInstall(run.keyed);
   const std::vector<core::FileEntry>& files = run.files;
+  {
+    std::string installed;
+    {
+      ModelLock lock(state.modelMutex);
+      installed = state.model.installedVersion;
+    }
+    win::LogLine(core::text::kLogInstall,
+                 "version=" + run.version + " dir=" + win::WideToUtf8(run.installDir) +
+                     " installed=" + (installed.empty() ? "-" : installed) +
+                     " files=" + std::to_string(run.files.size()) + (run.keyed ? " keyed" : ""));
+  }
+
   if (files.empty()) {
     state.EndRun(core::RunEnd::ManifestUnusable, core::text::kEmptyFileList);
     return;
@@ -239,6 +239,10 @@ DWORD WINAPI InstallWorker(LPVOID parameter) {
     return 0;
   }
   InstallRun(state);
+  if (state.runEnd.load() == core::RunEnd::Installed) {
+    state.installedExitCode.store(core::ExitCodeFor(core::RunEnd::Installed, state.runWarned.load(),
+                                                    state.restartRequested.load()));
+  }
   return 0;
 }
 

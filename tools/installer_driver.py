@@ -88,7 +88,8 @@ def program_files_unix():
 def uninstall_command(record):
     """The program "UninstallString" names in a `reg query` of the uninstall entry (quoted, as
     Programs and Features reads it)."""
-    command = re.search(r"UninstallString\s+REG_SZ\s+(.+)", record).group(1).strip()
+    # The value itself, not "QuietUninstallString" (which holds the same program with "/S").
+    command = re.search(r"^\s+UninstallString\s+REG_SZ\s+(.+)$", record, re.M).group(1).strip()
     return command[1:-1] if command.startswith('"') and command.endswith('"') else command
 
 

@@ -144,8 +144,7 @@ int RunInstaller(engine::EngineState& state, HINSTANCE instance, int showCommand
     static_cast<void>(screen.release());
   }
   installerWindow.reset();  // its fonts, bitmaps and logo go before GDI+ does
-  return core::WindowExitCode(state.runEnd.load(), state.runWarned.load(),
-                              state.restartRequested.load());
+  return state.installedExitCode.load();
 }
 
 }  // namespace ui

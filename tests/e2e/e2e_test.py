@@ -250,7 +250,8 @@ class InstallerWindowTest(WindowTestCase):
         app.click(240, 195)
         time.sleep(2.5)
         app.click(460, 15)
-        self.assertEqual(app.wait_exit(15), 0, "the process ends, the worker still running")
+        # Nothing installed by this window: "cancelled by the user" for deployment tools.
+        self.assertEqual(app.wait_exit(15), 1602, "the process ends, the worker still running")
         self.assertIsNone(d.find_window("^(下载错误|警告|安装成功)$", timeout=2, required=False))
         self.server.stop()
         self.doCleanups()
@@ -427,7 +428,7 @@ class AccessibilityTest(WindowTestCase):
     def test_escape_closes_as_the_close_button_does(self):
         app = self.ready()
         probe("key:ESC")
-        self.assertEqual(app.wait_exit(15), 0)
+        self.assertEqual(app.wait_exit(15), 1602, "closed without installing")
 
     def test_larger_text_grows_the_window_and_its_controls(self):
         key = r"HKCU\Software\Microsoft\Accessibility"
@@ -597,14 +598,13 @@ class FaultSurvivalTest(WindowTestCase):
         app = self.start(make=False)
         self.wait_enabled(app)
         app.click(240, 195)
-        d.answer_box("警告", timeout=90)  # "有 1 个文件下载失败，但安装将继续。"
-        d.answer_box("安装成功", timeout=90)
-        # What did not fit (one file or two, as the six transfers meet the full disk) is missing,
-        # its partial copy gone; every file there is whole.
-        errors = release_check(target)
-        self.assertIn(len(errors), (1, 2), errors)
-        for error in errors:
-            self.assertTrue(error.endswith(": missing in " + target), errors)
+        # A full disk stays full: the run stops at once, says why (not the network), and
+        # leaves nothing: the staged files go with the staging folder.
+        d.answer_box("磁盘空间不足", timeout=90)
+        self.assertIsNone(d.find_window("^(下载错误|警告|安装成功)$", timeout=2, required=False))
+        app.click(460, 15)
+        self.assertEqual(app.wait_exit(15), 1602, "nothing installed")
+        self.assertEqual(os.listdir(target), [])
 
 
 class SignedManifestTest(WindowTestCase):
@@ -1460,22 +1460,24 @@ class UnattendedTest(WindowTestCase):
         self.forget_product(self.target)
         self.log = os.path.join(WORK, "unattended.log")
 
-    def run_installer(self, *switches, served=True, watch=True, env=None):
-        """Runs the installer with switches and /LOG= to its end; returns (exit code, log
-        lines). With watch, fails when any window of the installer is ever shown."""
+    def run_installer(self, *switches, served=True, watch=True, env=None, log=None):
+        """Runs the installer with switches and /LOG= (self.log, or log) to its end; returns
+        (exit code, log lines). With watch, fails when any window of the installer is ever
+        shown."""
+        log = log or self.log
         if served:
             if not os.path.exists(os.path.join(WORK, "served", "install.json")):
                 make_product()
             self.server = d.FileServer(os.path.join(WORK, "served"))
             self.addCleanup(self.server.stop)
-        if os.path.exists(self.log):
-            os.remove(self.log)
+        if os.path.exists(log):
+            os.remove(log)
         d.ensure_wineserver()
         # As a deployment tool starts it, from a Windows batch file: "wine" itself gives only
         # the low 8 bits of an exit code (1618 would read 82). "/D=" stays last: its path runs
         # to the end of the line.
         args = ([a for a in switches if not a.startswith("/D=")] +
-                ["/LOG=" + windows_path(self.log)] + [a for a in switches if a.startswith("/D=")])
+                ["/LOG=" + windows_path(log)] + [a for a in switches if a.startswith("/D=")])
         batch = os.path.join(WORK, "deploy.cmd")
         with open(batch, "w", encoding="ascii", newline="\r\n") as f:
             f.write('@echo off\nstart "" /wait "%s" %s\necho EXITCODE=%%errorlevel%%\n' % (
@@ -1493,7 +1495,7 @@ class UnattendedTest(WindowTestCase):
         code = int(re.search(r"EXITCODE=(-?\d+)", output).group(1))
         if served:
             self.server.stop()
-        with open(self.log, encoding="utf-8-sig") as f:
+        with open(log, encoding="utf-8-sig") as f:
             lines = f.read().splitlines()
         return code, lines
 
@@ -1557,10 +1559,11 @@ class UnattendedTest(WindowTestCase):
         office = start_dummy_word(self)
         code, lines = self.run_installer("/S")
         self.assertEqual(code, 3)
-        self.assert_logged(lines, "[提示框 BOX] 重要提示", "[退出代码 EXIT] 3")
+        self.assert_logged(lines, "[进程 PROCESS] WINWORD.EXE (pid ", "[提示框 BOX] 重要提示",
+                           "[退出代码 EXIT] 3")
         self.assertIsNone(office.poll(), "Word was left running")
         # A switch it does not know.
-        self.assertEqual(self.run_installer("/S", "/quiet", served=False)[0], 87)
+        self.assertEqual(self.run_installer("/S", "/reboot", served=False)[0], 87)
         self.assertEqual(changes(before, prefix_snapshot()), [])  # (ends Word, like every process)
         # A second installer while one runs.
         server = d.FileServer(os.path.join(WORK, "served"))
@@ -1647,12 +1650,19 @@ class UnattendedTest(WindowTestCase):
         os.symlink(os.path.join(outside, "victim.txt"), linked)
         hard = os.path.join(folder, "hard.log")
         os.link(os.path.join(outside, "victim.txt"), hard)
-        for path, reason in ((linked, "链接"), (hard, "硬链接"),
-                             (os.path.join(folder, "missing", "x.log"), "不存在")):
+        for path, reason in ((linked, "链接"), (hard, "硬链接")):
             with self.subTest(reason):
                 code = self.run_logged_to(path)
                 self.assertEqual(code, 87)
                 self.assertEqual(tree_bytes(outside), before)
+        # A missing folder is made (a deployment tool's log folder often is not there yet); a
+        # link on the way to it is not followed.
+        self.assertEqual(self.run_logged_to(os.path.join(folder, "missing", "x.log"), "/S", "/bogus"),
+                         87)
+        self.assertTrue(os.path.isfile(os.path.join(folder, "missing", "x.log")))
+        os.symlink(outside, os.path.join(folder, "via-link"))
+        self.assertEqual(self.run_logged_to(os.path.join(folder, "via-link", "new", "x.log")), 87)
+        self.assertFalse(os.path.exists(os.path.join(outside, "new")), "nothing made through it")
         # A missing log is made new (this run ends at once: a switch it does not know).
         self.assertEqual(self.run_logged_to(os.path.join(folder, "new.log"), "/S", "/bogus"), 87)
         with open(os.path.join(folder, "new.log"), encoding="utf-8-sig") as f:
@@ -1677,6 +1687,47 @@ class UnattendedTest(WindowTestCase):
         time.sleep(4)
         return run.returncode
 
+    def test_as_deployment_tools_run_it(self):
+        apps = os.path.join(os.environ["WINEPREFIX"], "drive_c", "Apps")
+        apps2 = os.path.join(os.environ["WINEPREFIX"], "drive_c", "Apps2")
+        logs = os.path.join(WORK, "new-logs")
+        for folder in (apps, apps2, logs):
+            shutil.rmtree(folder, ignore_errors=True)
+            self.addCleanup(shutil.rmtree, folder, True)
+        make_product()
+        # Other installers' silent switches, "/norestart", a "/D=" with a trailing backslash
+        # and a log in a folder that does not exist yet.
+        log = os.path.join(logs, "deep", "install.log")
+        code, lines = self.run_installer("-S", "/norestart", "/D=C:\\Apps\\", log=log)
+        self.assertEqual(code, 0, "\n".join(lines))
+        self.assert_logged(lines, "[环境 CONTEXT] account=", " mode=silent",
+                           "[安装 INSTALL] version=1.0.0.6 dir=C:\\Apps\\VERezazi2025\\ installed=-")
+        query = d.wine("reg", "query", UNINSTALL_KEY)
+        self.assertIn("C:\\Apps\\VERezazi2025\\", query)
+        self.assertNotIn(r"\\VERezazi2025", query, "no doubled backslash")
+        self.assertIn(r'QuietUninstallString    REG_SZ    "', query)
+        self.assertIn("NoModify", query)
+        # Another folder while it is installed: refused, nothing made there.
+        code, lines = self.run_installer("/VERYSILENT", r"/D=C:/Apps2")
+        self.assertEqual(code, 4, "\n".join(lines))
+        self.assert_logged(lines, "Tessaro 已安装在 C:\\Apps\\VERezazi2025\\")
+        self.assertFalse(os.path.exists(os.path.join(apps2, "VERezazi2025")))
+        # The uninstaller with the same switches and a log.
+        uninstall_log = os.path.join(logs, "uninstall.log")
+        record = d.wine("reg", "query", UNINSTALL_KEY)
+        run = subprocess.run(["wine", uninstall_command(record), "/quiet",
+                              "/LOG=" + windows_path(uninstall_log)], capture_output=True,
+                             timeout=120)
+        self.assertEqual(run.returncode, 0)
+        time.sleep(4)
+        with open(uninstall_log, encoding="utf-8-sig") as f:
+            text = f.read()
+        for expected in ("[环境 CONTEXT] account=", "[状态 STATUS] 正在删除文件...",
+                         "[退出代码 EXIT] 0"):
+            self.assertIn(expected, text)
+        self.assertFalse(os.path.exists(os.path.join(apps, "VERezazi2025", "ZEVoduru.exe")))
+        self.assertNotIn("VERezazi2025", d.wine("reg", "query", UNINSTALL_KEY.rsplit("\\", 1)[0]))
+
     def test_a_runtime_asking_for_a_restart_gives_3010(self):
         d.set_runtimes_missing()
         # The stand-in .NET installer answers 3010 (installed, restart needed).
@@ -1687,7 +1738,8 @@ class UnattendedTest(WindowTestCase):
         code, lines = self.run_installer(
             "/S", env={"TESSARO_FAKE_INSTALLER_HOME": windows_path(self.target)})
         self.assertEqual(code, 3010, "\n".join(lines))
-        self.assert_logged(lines, "[退出代码 EXIT] 3010")
+        self.assert_logged(lines, "[重启 RESTART] ndp48-web.exe asks for a restart (3010)",
+                           "[退出代码 EXIT] 3010")
 
     def test_usage_box(self):
         run = subprocess.Popen(["wine", EXE, "/?"], stdout=subprocess.DEVNULL,

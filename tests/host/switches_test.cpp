@@ -90,23 +90,22 @@ TEST(Switches, ExitCodeOfAnInstallRun) {
   struct Case {
     RunEnd end;
     bool warned, restart;
-    int code, window;  // unattended, and the window's when it closes after that run
+    int code;
   } cases[] = {
-      {RunEnd::Installed, false, false, 0, 0},
-      {RunEnd::Installed, true, false, 1, 1},
-      {RunEnd::Installed, false, true, 3010, 3010},
-      {RunEnd::Installed, true, true, 3010, 3010},  // the restart wins; the log names both
-      {RunEnd::ManifestUnusable, false, false, 2, 1602},
-      {RunEnd::DirectoryUnusable, false, false, 4, 1602},
-      {RunEnd::DownloadsAborted, true, false, 5, 1602},
-      {RunEnd::RecordUnusable, false, false, 6, 1602},
-      {RunEnd::DiskFull, false, false, 8, 1602},
-      {RunEnd::None, false, false, 5, 1602},  // the window closed without a run
+      {RunEnd::Installed, false, false, 0},
+      {RunEnd::Installed, true, false, 1},
+      {RunEnd::Installed, false, true, 3010},
+      {RunEnd::Installed, true, true, 3010},  // the restart wins; the log names both
+      {RunEnd::ManifestUnusable, false, false, 2},
+      {RunEnd::DirectoryUnusable, false, false, 4},
+      {RunEnd::DownloadsAborted, true, false, 5},
+      {RunEnd::RecordUnusable, false, false, 6},
+      {RunEnd::DiskFull, false, false, 8},
+      {RunEnd::None, false, false, 5},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ExitCodeFor(c.end, c.warned, c.restart), c.code)
         << static_cast<int>(c.end) << " " << c.warned << " " << c.restart;
-    EXPECT_EQ(WindowExitCode(c.end, c.warned, c.restart), c.window) << static_cast<int>(c.end);
   }
 }
 
