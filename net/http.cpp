@@ -445,13 +445,16 @@ std::string HttpGetToMemory(const std::string& url, const TransferOptions& optio
   return {};
 }
 
-bool HttpDownloadToFile(const std::string& url, const std::wstring& path, std::string* sha256,
-                        const TransferOptions& options) {
+namespace {
+
+// The attempts of HttpDownloadToFile; lastFailure: the last attempt's system error. Its handles
+// and buffered traces are released when it returns, before the caller sets the thread's error.
+bool DownloadAttempts(const std::string& url, const std::wstring& path, std::string* sha256,
+                      const TransferOptions& options, DWORD& lastFailure) {
   const TransferTiming t = CurrentTiming();
   win::InternetHandle root = OpenRoot(kDownloadUserAgent, t.downloadTimeoutMs);
   if (!root) return false;
-  DWORD lastFailure = ERROR_SUCCESS;  // the last attempt's system error, for the caller
-  win::TraceBuffer attempts;          // as above: kept only when no attempt succeeds
+  win::TraceBuffer attempts;  // as above: kept only when no attempt succeeds
   for (int attempt = 0; attempt < kAttempts && root && !Cancelled(options); ++attempt) {
     const DWORD timeoutMs = Remaining(options.deadline, t.downloadTimeoutMs);
     if (timeoutMs == 0) break;
@@ -474,13 +477,17 @@ bool HttpDownloadToFile(const std::string& url, const std::wstring& path, std::s
       std::optional<Sha256Digest> digest;
       if (sha256 != nullptr) digest.emplace();  // each attempt hashes its own bytes
       if (file && buffer) {
-        end = ReadBody(
-            response.request.get(), buffer.get(), kDownloadBufferSize, options, options.maxBytes,
-            t.progressWindowMs, [&file, &digest](const char* data, DWORD size) {
-              DWORD written = 0;
-              if (digest) digest->Add(data, size);
-              return WriteFile(file.get(), data, size, &written, nullptr) && written == size;
-            });
+        end = ReadBody(response.request.get(), buffer.get(), kDownloadBufferSize, options,
+                       options.maxBytes, t.progressWindowMs,
+                       [&file, &digest](const char* data, DWORD size) {
+                         DWORD written = 0;
+                         if (digest) digest->Add(data, size);
+                         if (!WriteFile(file.get(), data, size, &written, nullptr)) return false;
+                         // A short write without an error (Wine on a full volume) is a full disk
+                         // too.
+                         if (written != size) SetLastError(ERROR_DISK_FULL);
+                         return written == size;
+                       });
         if (end != BodyEnd::Whole) failure = GetLastError();
       } else if (!buffer) {
         failure = ERROR_NOT_ENOUGH_MEMORY;
@@ -515,8 +522,17 @@ bool HttpDownloadToFile(const std::string& url, const std::wstring& path, std::s
     if (lastFailure == ERROR_DISK_FULL || lastFailure == ERROR_HANDLE_DISK_FULL) break;
     if (!PauseBeforeNextAttempt(options, t.pauseMs)) break;
   }
-  SetLastError(lastFailure);
   return false;
+}
+
+}  // namespace
+
+bool HttpDownloadToFile(const std::string& url, const std::wstring& path, std::string* sha256,
+                        const TransferOptions& options) {
+  DWORD lastFailure = ERROR_SUCCESS;
+  const bool downloaded = DownloadAttempts(url, path, sha256, options, lastFailure);
+  SetLastError(downloaded ? ERROR_SUCCESS : lastFailure);
+  return downloaded;
 }
 
 }  // namespace net

@@ -196,11 +196,16 @@ class InstallerWindowTest(WindowTestCase):
         logo = [app.pixel(x, y) for x, y in [(222, 45), (258, 80), (240, 40), (215, 70)]]
         self.assertFalse(any(d.close_to(p, 0xFFFF0000, 40) for p in logo), logo)
         self.assertTrue(any(d.close_to(p, GREEN, 40) for p in logo), logo)
-        icon = d.run("xprop", "-id", app.window, "_NET_WM_ICON")
+        # The numbers, not xprop's drawing of the icon: width, height, then ARGB pixels.
+        icon = d.run("xprop", "-id", app.window, "-f", "_NET_WM_ICON", "32c", "=$0+\n",
+                     "_NET_WM_ICON")
         values = [int(v) for v in re.findall(r"\d+", icon.partition("=")[2])]
-        self.assertTrue(values, "the window has an icon")
-        red = sum(1 for v in values if v == 0xFFFF0000)
-        self.assertLess(red, len(values) // 10, "the embedded icon, not the planted one")
+        self.assertGreater(len(values), 2 + 16 * 16, "the window has an icon")
+        pixels = values[2:2 + values[0] * values[1]]
+        red = sum(1 for v in pixels if v & 0xFFFFFF == 0xFF0000)
+        green = sum(1 for v in pixels if v & 0xFFFFFF == 0x07C160)
+        self.assertLess(red, len(pixels) // 10, "the embedded icon, not the planted one")
+        self.assertGreater(green, len(pixels) // 10)
 
     def test_install_before_manifest_arrives(self):
         app = self.start(rules={"/install.json": {"delay": 4}})
@@ -251,7 +256,8 @@ class InstallerWindowTest(WindowTestCase):
         time.sleep(2.5)
         app.click(460, 15)
         # Nothing installed by this window: "cancelled by the user" for deployment tools.
-        self.assertEqual(app.wait_exit(15), 1602, "the process ends, the worker still running")
+        # (Wine hands on the low 8 bits of an exit code.)
+        self.assertEqual(app.wait_exit(15), 1602 & 0xFF, "the process ends, the worker still running")
         self.assertIsNone(d.find_window("^(下载错误|警告|安装成功)$", timeout=2, required=False))
         self.server.stop()
         self.doCleanups()
@@ -428,7 +434,7 @@ class AccessibilityTest(WindowTestCase):
     def test_escape_closes_as_the_close_button_does(self):
         app = self.ready()
         probe("key:ESC")
-        self.assertEqual(app.wait_exit(15), 1602, "closed without installing")
+        self.assertEqual(app.wait_exit(15), 1602 & 0xFF, "closed without installing (1602)")
 
     def test_larger_text_grows_the_window_and_its_controls(self):
         key = r"HKCU\Software\Microsoft\Accessibility"
@@ -603,7 +609,7 @@ class FaultSurvivalTest(WindowTestCase):
         d.answer_box("磁盘空间不足", timeout=90)
         self.assertIsNone(d.find_window("^(下载错误|警告|安装成功)$", timeout=2, required=False))
         app.click(460, 15)
-        self.assertEqual(app.wait_exit(15), 1602, "nothing installed")
+        self.assertEqual(app.wait_exit(15), 1602 & 0xFF, "nothing installed (1602)")
         self.assertEqual(os.listdir(target), [])
 
 
