@@ -41,35 +41,31 @@ bool ConsoleUserToken(HANDLE* token) {
   return query != nullptr && query(session, token);
 }
 
-std::wstring SidText(HANDLE token) {
+// The token's TOKEN_USER, as bytes; empty when it cannot be read.
+std::vector<BYTE> TokenUserOf(HANDLE token) {
   DWORD size = 0;
   GetTokenInformation(token, TokenUser, nullptr, 0, &size);
   std::vector<BYTE> buffer(size);
   if (size == 0 || !GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) return {};
+  return buffer;
+}
+
+PSID SidOf(std::vector<BYTE>& tokenUser) {
+  return reinterpret_cast<TOKEN_USER*>(tokenUser.data())->User.Sid;
+}
+
+std::wstring SidText(HANDLE token) {
+  std::vector<BYTE> user = TokenUserOf(token);
   wchar_t* text = nullptr;
-  if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) {
-    return {};
-  }
+  if (user.empty() || !ConvertSidToStringSidW(SidOf(user), &text)) return {};
   std::wstring sid = text;
   LocalFree(text);
   return sid;
 }
 
 std::wstring AccountNameOf(HANDLE token) {
-  DWORD size = 0;
-  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-  std::vector<BYTE> buffer(size);
-  if (size == 0 || !GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) return {};
-  wchar_t name[256] = {};
-  wchar_t domain[256] = {};
-  DWORD nameSize = 256;
-  DWORD domainSize = 256;
-  SID_NAME_USE use{};
-  if (!LookupAccountSidW(nullptr, reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, name,
-                         &nameSize, domain, &domainSize, &use)) {
-    return {};
-  }
-  return domain[0] != L'\0' ? std::wstring(domain) + L"\\" + name : std::wstring(name);
+  std::vector<BYTE> user = TokenUserOf(token);
+  return user.empty() ? std::wstring() : win::AccountName(SidOf(user));
 }
 
 }  // namespace

@@ -51,18 +51,19 @@ bool InteractiveDesktop() {
   return (flags.dwFlags & WSF_VISIBLE) != 0;
 }
 
-std::wstring ProcessAccountName() {
-  std::vector<BYTE> sid = ProcessUserSid();
-  if (sid.empty()) return {};
+std::wstring AccountName(PSID sid) {
   wchar_t name[256] = {};
   wchar_t domain[256] = {};
   DWORD nameSize = 256;
   DWORD domainSize = 256;
   SID_NAME_USE use{};
-  if (!LookupAccountSidW(nullptr, sid.data(), name, &nameSize, domain, &domainSize, &use))
-    return {};
-  return domainSize > 0 && domain[0] != L'\0' ? std::wstring(domain) + L"\\" + name
-                                              : std::wstring(name);
+  if (!LookupAccountSidW(nullptr, sid, name, &nameSize, domain, &domainSize, &use)) return {};
+  return domain[0] != L'\0' ? std::wstring(domain) + L"\\" + name : std::wstring(name);
+}
+
+std::wstring ProcessAccountName() {
+  std::vector<BYTE> sid = ProcessUserSid();
+  return sid.empty() ? std::wstring() : AccountName(sid.data());
 }
 
 }  // namespace win

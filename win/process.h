@@ -34,6 +34,8 @@ bool InteractiveDesktop();
 
 // "DOMAIN\user" of this process's token; empty when it cannot be read.
 std::wstring ProcessAccountName();
+// "DOMAIN\user" (or "user" for a local one) of a SID; empty when it cannot be looked up.
+std::wstring AccountName(PSID sid);
 
 // Its exit code once it has ended within timeoutMs (INFINITE: however long it takes);
 // nothing when it is still running or its code cannot be read.
