@@ -595,6 +595,12 @@ class FaultSurvivalTest(WindowTestCase):
         app.kill()
         self.server.stop()
         self.assertEqual(os.listdir(target), [])
+        # Unattended, the same is its own exit code and log line.
+        self.log = os.path.join(WORK, "disk-full.log")
+        code, lines = UnattendedTest.run_installer(self, "/S")
+        self.assertEqual(code, 8, "\n".join(lines))
+        UnattendedTest.assert_logged(self, lines, "[提示框 BOX] 磁盘空间不足", "[退出代码 EXIT] 8")
+        self.assertEqual(os.listdir(target), [])
         # Without sizes (an unkeyed manifest may omit them) the disk fills during the downloads.
         manifest = os.path.join(WORK, "served", "install.json")
         with open(manifest, encoding="utf-8") as f:

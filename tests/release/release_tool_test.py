@@ -11,6 +11,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -140,13 +141,51 @@ class ReleaseToolTest(unittest.TestCase):
         server = installer_driver.FileServer(served, port=0)
         self.addCleanup(server.stop)
         port = open(server.port_file).read()
-        code, out, err = tool("check", manifest, "--fetch", "--host", "http://127.0.0.1:%s/" % port)
+        # The host as people type it, without its trailing "/".
+        code, out, err = tool("check", manifest, "--fetch", "--host", "http://127.0.0.1:%s" % port)
         self.assertEqual(code, 2, out)
         self.assertIn("error: ZEVoduru.exe: http://127.0.0.1:%s/2.4.1/ZEVoduru.exe: status 404" % port,
                       out)
         self.assertIn("error: logo.ico: the served file's hash differs", out)
-        self.assertEqual(out.count("error:"), 2)
+        # The VSTO runtime is fetched too: not uploaded, installs where it is missing warn.
+        self.assertIn("error: VSTO: http://127.0.0.1:%s/2.4.1/vstor_redist.exe: status 404" % port,
+                      out)
+        self.assertEqual(out.count("error:"), 3)
         self.assertIn("fetch 11/11", err)
+        # Without a server named, nothing is fetched from a default the tool was built with.
+        code, out, err = tool("check", manifest, "--fetch")
+        self.assertEqual((code, out), (2, ""))
+        self.assertIn("check --fetch needs --host URL or --installer EXE", err)
+
+    def test_a_server_that_never_answers_ends_the_fetch(self):
+        import installer_driver
+        served = os.path.join(self.dir, "served")
+        release_folder(os.path.join(served, "2.4.1"))
+        manifest = self.make(os.path.join(served, "2.4.1"))
+        server = installer_driver.FileServer(served, port=0,
+                                             rules={"/2.4.1/logo.ico": {"stall": 0}})
+        self.addCleanup(server.stop)
+        port = open(server.port_file).read()
+        start = time.monotonic()
+        code, out, _ = tool("check", manifest, "--fetch", "--host", "http://127.0.0.1:%s/" % port)
+        self.assertLess(time.monotonic() - start, 60, "bounded by the receive time-out")
+        self.assertEqual(code, 2, out)
+        self.assertIn("error: logo.ico: http://127.0.0.1:%s/2.4.1/logo.ico: no answer within 30 s"
+                      % port, out)
+
+    def test_junk_a_file_manager_leaves_is_named_and_not_listed(self):
+        folder = os.path.join(self.dir, "release")
+        release_folder(folder, {".git/config": b"[core]", ".DS_Store": b"x", "docs/Thumbs.db": b"x",
+                                "x64/lib/a.dll~": b"x", "desktop.ini": b"x"})
+        code, out, err = tool("make", folder, "--version", "2.4.1", "--expires", "30")
+        self.assertEqual(code, 0, err)
+        for junk in (".git/", ".DS_Store", "docs/Thumbs.db", "x64/lib/a.dll~", "desktop.ini"):
+            self.assertIn("warning: left out " + junk, err)
+            self.assertNotIn(os.path.basename(junk.rstrip("/")), out)
+        self.assertNotIn(".git", out)
+        code, out, err = tool("make", folder, "--version=2.4.1", "--expires=30", "--keep-junk")
+        self.assertEqual(code, 0, err)
+        self.assertIn(".DS_Store", out)
 
     def test_make_refuses_a_path_the_installer_would_misread(self):
         folder = os.path.join(self.dir, "release")
@@ -198,7 +237,9 @@ class ReleaseToolTest(unittest.TestCase):
             (["make", folder, "--version"], 2, "--version needs a value"),
             (["make", folder, "other", "--version", "1"], 2, "make takes 1 argument"),
             (["sign", "install.json"], 2, "sign needs --key"),
-            (["publsh"], 2, "unknown command publsh"),
+            (["publsh"], 2, "unknown command publsh (did you mean publish?)"),
+            (["make", folder, "--keep-junk=yes", "--version", "1"], 2,
+             "--keep-junk takes no value"),
             ([], 2, "a command is needed"),
         ]
         for args, expected, says in rows:
@@ -206,11 +247,18 @@ class ReleaseToolTest(unittest.TestCase):
                 code, out, err = tool(*args)
                 self.assertEqual((code, out), (expected, ""), err)
                 self.assertIn(says, err)
-        for args in (["--help"], ["make", "--help"], ["help"]):
+        for args in (["--help"], ["help"]):
             code, out, _ = tool(*args)
             self.assertEqual(code, 0)
             self.assertIn("Examples:", out)
             self.assertIn("--expires DAYS", out)
+        # One command's help explains its templates and the server's layout.
+        for args in (["make", "--help"], ["help", "make"]):
+            code, out, _ = tool(*args)
+            self.assertEqual(code, 0)
+            self.assertIn("[vision]", out)
+            self.assertIn("install.json.sig at the top", out)
+            self.assertNotIn("Examples:", out)
 
     def test_output_file_is_written_whole_or_not_at_all(self):
         folder = os.path.join(self.dir, "release")
@@ -303,7 +351,10 @@ class SigningTest(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(first)), ["2.4.1", "install.json", "install.json.sig"])
         for path in PRODUCT_FILES:
             self.assertTrue(os.path.exists(os.path.join(first, "2.4.1", path)), path)
-        # Served as it is, it is what the keyed installer wants: check --fetch finds nothing.
+        self.assertIn("signing key SHA-256 fingerprint: " + self.fingerprint(), out)
+        # Served as it is (with the VSTO runtime its URL names), it is what the keyed installer
+        # wants: check --fetch finds nothing.
+        shutil.copy(self.runtime, os.path.join(first, "2.4.1", "vstor_redist.exe"))
         server = installer_driver.FileServer(first, port=0)
         self.addCleanup(server.stop)
         host = "http://127.0.0.1:%s/" % open(server.port_file).read()
@@ -318,15 +369,52 @@ class SigningTest(unittest.TestCase):
                               self.runtime, "--out", second, "--previous", manifest)
         self.assertEqual(code, 0, out + err)
         self.assertIn("dropped since 2.4.1: x64\\lib\\a.dll", out)
+        other = os.path.join(self.dir, "other-public.pem")
+        tool("keygen", os.path.join(self.dir, "other.pem"), other)
+        keyed_for_other = self.write("other-installer.exe", self.fake_installer(
+            b"https://dl.example/t/", open(other, "rb").read()))
+        keyed_for_ours = self.write("our-installer.exe", self.fake_installer(
+            b"https://dl.example/t/", open(self.public, "rb").read()))
+        third = os.path.join(self.dir, "upload-3")
+        vsto = ["--vsto", "[host][vision]/vstor_redist.exe", "--vsto-file", self.runtime]
         for args, says in [
                 (["--out", second], "is not empty"),
-                (["--out", os.path.join(self.dir, "upload-3")], "no VSTO runtime")]:
+                (["--out", third], "no VSTO runtime"),
+                # Not newer than the release before: never offered as an update.
+                (["--out", third, "--previous", os.path.join(second, "install.json")] + vsto,
+                 "is not newer than the previous release 2.4.2"),
+                # An upload tree inside the release folder, and the other way round.
+                (["--out", os.path.join(release, "upload")] + vsto, "must not lie one in the other"),
+                (["--out", self.dir] + vsto, "must not lie one in the other"),
+                # Signed with a key the built installer does not carry.
+                (["--out", third, "--installer", keyed_for_other] + vsto,
+                 "does not carry this signing key")]:
             with self.subTest(says):
-                code, out, err = tool("publish", release, "--version", "2.4.3", "--key",
+                version = "2.4.2" if "--previous" in args else "2.4.3"
+                code, out, err = tool("publish", release, "--version", version, "--key",
                                       self.private, *args)
                 self.assertEqual(code, 2, out + err)
                 self.assertIn(says, out + err)
-        self.assertFalse(os.path.exists(os.path.join(self.dir, "upload-3", "install.json")))
+                self.assertFalse(os.path.exists(os.path.join(third, "install.json")))
+                self.assertFalse(os.path.exists(os.path.join(release, "upload")))
+        code, out, err = tool("publish", release, "--version", "2.4.3", "--key", self.private,
+                              "--out", third, "--installer", keyed_for_ours, *vsto)
+        self.assertEqual(code, 0, out + err)
+
+    def fingerprint(self, public=None):
+        with open(public or self.public) as f:
+            der = base64.b64decode("".join(line for line in f.read().splitlines()
+                                           if not line.startswith("-----")))
+        return hashlib.sha256(der).hexdigest()
+
+    @staticmethod
+    def fake_installer(server, keys, installer=True):
+        """The bytes tessaro-release reads from a built program: its build information, its
+        window class when it is the installer, the PEM keys built into it."""
+        # The code's own PEM header and footer texts are no key.
+        return (b"MZ\0\0-----BEGIN PUBLIC KEY-----\0\0-----END PUBLIC KEY-----\0" + os.urandom(64) +
+                b"TessaroBuildInfo:server=" + server + b";website=https://example.cn;\0" +
+                (b"InstallerClass\0" if installer else b"") + os.urandom(64) + keys)
 
     def test_an_encrypted_key_signs_with_its_password_file_and_never_prompts(self):
         encrypted = os.path.join(self.dir, "encrypted.pem")
@@ -348,26 +436,89 @@ class SigningTest(unittest.TestCase):
                 self.assertEqual(os.path.exists(signature), code == 0)
         self.assertEqual(tool("verify", self.manifest, signature, "--key", self.public)[0], 0)
 
-    def test_inspect_names_what_a_built_installer_talks_to_and_its_keys(self):
+    def test_inspect_names_what_a_built_program_is_and_its_keys(self):
         with open(self.public, "rb") as f:
             pem = f.read()
-        der = base64.b64decode(b"".join(l for l in pem.splitlines() if not l.startswith(b"-----")))
-        for name, keys, expected in [("keyed", pem, [hashlib.sha256(der).hexdigest()]),
-                                     ("unkeyed", b"", [])]:
+        rows = [  # name, server, keys, installer, exit code, fingerprints, says
+            ("keyed", b"https://dl.example/t/", pem, True, 0, [self.fingerprint()], "installer\n"),
+            ("unkeyed", b"https://dl.example/t/", b"", True, 1, [],
+             "warning: a test build (no manifest key)"),
+            ("http server", b"http://127.0.0.1:47801/", pem, True, 1, [self.fingerprint()],
+             "warning: a test build (its file server is http://)"),
+            ("the uninstaller", b"https://dl.example/t/", b"", False, 1, [], "not an installer"),
+        ]
+        for name, server, keys, installer, expected, fingerprints, says in rows:
             with self.subTest(name):
-                # The code's own PEM header and footer texts are no key.
-                exe = self.write(name + ".exe", b"MZ\0\0-----BEGIN PUBLIC KEY-----\0\0"
-                                 b"-----END PUBLIC KEY-----\0" + os.urandom(64) +
-                                 b"TessaroBuildInfo:server=https://dl.example/t/;"
-                                 b"website=https://example.cn;\0" + os.urandom(64) + keys)
+                exe = self.write(name + ".exe", self.fake_installer(server, keys, installer))
                 code, out, err = tool("inspect", exe)
-                self.assertEqual(code, 0, err)
-                self.assertIn("file server: https://dl.example/t/\nwebsite:     https://example.cn",
-                              out)
-                self.assertEqual(re.findall(r"fingerprint: ([0-9a-f]{64})", out), expected)
+                self.assertEqual(code, expected, out + err)
+                self.assertIn(says, out)
+                self.assertEqual(re.findall(r"fingerprint: ([0-9a-f]{64})", out), fingerprints)
+                if installer:
+                    self.assertIn("file server: " + server.decode() +
+                                  "\nwebsite:     https://example.cn", out)
         code, _, err = tool("inspect", self.manifest)
         self.assertEqual(code, 2)
-        self.assertIn("no Tessaro installer", err)
+        self.assertIn("no Tessaro program", err)
+
+    def test_what_a_keyed_installer_would_refuse_is_refused_before_users_see_it(self):
+        text = open(self.manifest, encoding="utf-8").read()
+        self.sign(self.manifest)
+        # A VSTO runtime over http.
+        http = self.write("http.json", text.replace('"VSTO": "[host][vision]/vstor_redist.exe"',
+                                                    '"VSTO": "http://mirror.example/vstor_redist.exe"')
+                          .encode())
+        self.sign(http)
+        code, out, _ = tool("check", http, "--host", "https://h/", "--key", self.public)
+        self.assertEqual(code, 2, out)
+        self.assertIn('"VSTO" is an http:// URL', out)
+        # Versions: not newer than the release before, older than the installed one.
+        previous = self.write("previous.json", text.replace('"Vison": "2.4.1"',
+                                                            '"Vison": "2.4.1"').encode())
+        code, out, _ = tool("check", self.manifest, "--host", "https://h/", "--previous", previous)
+        self.assertEqual(code, 2, out)
+        self.assertIn("is not newer than the previous release 2.4.1", out)
+        code, out, _ = tool("check", self.manifest, "--host", "https://h/", "--key", self.public,
+                            "--installed", "2.5")
+        self.assertEqual(code, 2, out)
+        self.assertIn("is older than the installed 2.5", out)
+        older = self.write("older.json", text.replace('"Vison": "2.4.1"', '"Vison": "2.4"').encode())
+        code, out, _ = tool("check", self.manifest, "--host", "https://h/", "--previous", older)
+        self.assertEqual(code, 1, out)
+        self.assertIn("has 3 parts, the previous 2.4 has 2", out)
+        # sign refuses what no keyed installer would take.
+        for name, changed, says in [
+                ("no Expires", re.sub(r'"Expires": "[^"]+",\n', "", text), 'has no "Expires"'),
+                ("a past Expires", re.sub(r'"Expires": "[^"]+"', '"Expires": "%s"' % utc_date(-3), text),
+                 "has passed")]:
+            with self.subTest(name):
+                path = self.write(name.replace(" ", "-") + ".json", changed.encode())
+                code, out, err = tool("sign", path, "--key", self.private)
+                self.assertEqual((code, out), (2, ""), err)
+                self.assertIn(says, err)
+        # Expiry dates far out: refused past ten years, warned past half a year.
+        folder = os.path.join(self.dir, "release")
+        code, _, err = tool("make", folder, "--version", "2.4.1", "--expires", "4000")
+        self.assertEqual(code, 2)
+        self.assertIn("more than ten years", err)
+        code, _, err = tool("make", folder, "--version", "2.4.1", "--expires", "365")
+        self.assertEqual(code, 0, err)
+        self.assertIn("warning: --expires 365", err)
+
+    def test_keygen_with_a_password_file_encrypts_the_private_key(self):
+        password = self.write("password.txt", b"geheim\n")
+        private = os.path.join(self.dir, "encrypted.pem")
+        public = os.path.join(self.dir, "encrypted-public.pem")
+        code, _, err = tool("keygen", private, public, "--password-file", password)
+        self.assertEqual(code, 0, err)
+        self.assertIn("ENCRYPTED PRIVATE KEY", open(private).read())
+        code, _, err = tool("sign", self.manifest, "--key", private)
+        self.assertEqual(code, 2)
+        self.assertIn("is encrypted", err)
+        code, _, err = tool("sign", self.manifest, "--key", private, "--password-file", password,
+                            "-o", self.manifest + ".sig")
+        self.assertEqual(code, 0, err)
+        self.assertEqual(tool("verify", self.manifest, self.manifest + ".sig", "--key", public)[0], 0)
 
     def test_keygen_keeps_the_private_key_to_its_owner_and_never_replaces(self):
         self.assertEqual(os.stat(self.private).st_mode & 0o777, 0o600)
@@ -452,10 +603,31 @@ class SigningTest(unittest.TestCase):
         self.assertIn("error: logo.ico is not in the list", out)
         self.assertEqual(out.count("error:"), 2, out)
 
+    def test_fetch_warns_two_weeks_before_the_served_manifest_expires(self):
+        import installer_driver
+        served = os.path.join(self.dir, "served")
+        shutil.copytree(os.path.join(self.dir, "release"), os.path.join(served, "2.4.1"))
+        shutil.copy(self.runtime, os.path.join(served, "2.4.1", "vstor_redist.exe"))
+        code, out, err = tool("make", os.path.join(self.dir, "release"), "--version", "2.4.1",
+                              "--expires", "10", "--vsto", "[host][vision]/vstor_redist.exe",
+                              "--vsto-file", self.runtime, "-o", os.path.join(served, "install.json"))
+        self.assertEqual(code, 0, err)
+        shutil.move(self.sign(os.path.join(served, "install.json")),
+                    os.path.join(served, "install.json.sig"))
+        server = installer_driver.FileServer(served, port=0)
+        self.addCleanup(server.stop)
+        host = "http://127.0.0.1:%s/" % open(server.port_file).read()
+        code, out, _ = tool("check", os.path.join(served, "install.json"), "--key", self.public,
+                            "--fetch", "--host", host)
+        self.assertEqual(code, 1, out)
+        self.assertIn("warning: server: the served install.json expires on %s (10 days)"
+                      % utc_date(10), out)
+
     def test_fetch_compares_what_the_server_serves_as_install_json_and_its_signature(self):
         import installer_driver
         served = os.path.join(self.dir, "served")
         shutil.copytree(os.path.join(self.dir, "release"), os.path.join(served, "2.4.1"))
+        shutil.copy(self.runtime, os.path.join(served, "2.4.1", "vstor_redist.exe"))
         signature = self.sign(self.manifest)
         server = installer_driver.FileServer(served, port=0)
         self.addCleanup(server.stop)

@@ -19,6 +19,10 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>  // the build defines NOMINMAX
+#endif
+
 #include "core/manifest_signature.h"
 #include "core/offer.h"
 #include "core/texts.h"
@@ -30,6 +34,14 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The tool writes UTF-8 (Chinese texts of the manifest): a Windows console shows it only when
+// told so.
+void UseUtf8Console() {
+#ifdef _WIN32
+  SetConsoleOutputCP(CP_UTF8);
+#endif
+}
 
 // Days since 1970-01-01 of today's UTC date.
 long TodayDays() {
@@ -72,15 +84,18 @@ constexpr char kHelp[] =
     "tessaro-release: install.json for a release of Tessaro, checked as the installer reads it\n"
     "\n"
     "  make DIR --version V [--name N] [--description D] [--vsto URL] [--vsto-file FILE]\n"
-    "           [--cmd PATH] [--url-template T] [--expires DAYS] [-o FILE]\n"
+    "           [--cmd PATH] [--url-template T] [--expires DAYS] [--keep-junk] [-o FILE]\n"
     "      install.json listing every file of DIR with its SHA-256 and size; -o writes FILE\n"
     "      whole or not at all (without it: standard output). V is numbers and dots.\n"
-    "  check FILE [--installed VERSION] [--files DIR] [--fetch] [--host URL] [--key PUBLIC.pem]\n"
+    "  check FILE [--installed VERSION] [--previous MANIFEST-or-URL] [--files DIR]\n"
+    "            [--key PUBLIC.pem] [--fetch (--host URL | --installer EXE)]\n"
     "      what the installer will do with FILE; --files compares the local files, --fetch\n"
-    "      fetches install.json (and with --key install.json.sig) and every listed file from\n"
-    "      the server; --key checks FILE.sig and what a keyed installer refuses.\n"
-    "  keygen PRIVATE.pem PUBLIC.pem\n"
-    "      a new release signing key pair (RSA-3072); never replaces a file.\n"
+    "      fetches install.json (and with --key install.json.sig), every listed file and the\n"
+    "      VSTO runtime from the server --host names or EXE was built for; --key checks\n"
+    "      FILE.sig and what a keyed installer refuses.\n"
+    "  keygen PRIVATE.pem PUBLIC.pem [--password-file FILE]\n"
+    "      a new release signing key pair (RSA-3072); never replaces a file; with a password\n"
+    "      file the private key is encrypted.\n"
     "  sign FILE --key PRIVATE.pem [--password-file FILE] [-o FILE.sig]\n"
     "      the signature a keyed installer wants beside install.json; an encrypted key opens\n"
     "      with the first line of the password file.\n"
@@ -89,10 +104,16 @@ constexpr char kHelp[] =
     "      the file server and website a built installer talks to, and the SHA-256\n"
     "      fingerprints of the manifest keys it carries.\n"
     "  publish DIR --version V --key PRIVATE.pem --out OUT [--expires DAYS (90)]\n"
-    "          [--previous MANIFEST-or-URL] [the options of make] [--password-file FILE]\n"
+    "          [--previous MANIFEST-or-URL] [--installer EXE] [the options of make]\n"
+    "          [--password-file FILE]\n"
     "      all of it at once: install.json made, signed, checked as the keyed installer will,\n"
     "      laid out in the new folder OUT as the server serves it (install.json, its .sig,\n"
-    "      V/<files>); --previous lists what the previous release had that this one drops.\n"
+    "      V/<files>); --previous: V must be newer, and what it had that V drops is listed;\n"
+    "      --installer: the signing key must be one EXE carries.\n"
+    "\n"
+    "tessaro-release help COMMAND (or COMMAND --help) explains one command, URL templates\n"
+    "([host], [vision], [rand]) and the server's layout. Options take their value after a\n"
+    "blank or after \"=\".\n"
     "\n"
     "Exit code: 0 clean, 1 warnings only, 2 errors or a command line not understood.\n"
     "\n"
@@ -118,17 +139,67 @@ const Command kCommands[] = {
      1,
      {"--version", "--name", "--description", "--vsto", "--vsto-file", "--cmd", "--url-template",
       "--expires", "-o"},
-     {}},
-    {"check", 1, {"--installed", "--files", "--host", "--key"}, {"--fetch"}},
-    {"keygen", 2, {}, {}},
+     {"--keep-junk"}},
+    {"check",
+     1,
+     {"--installed", "--files", "--host", "--key", "--previous", "--installer"},
+     {"--fetch"}},
+    {"keygen", 2, {"--password-file"}, {}},
     {"sign", 1, {"--key", "--password-file", "-o"}, {}},
     {"verify", 2, {"--key"}, {}},
     {"inspect", 1, {}, {}},
     {"publish",
      1,
      {"--version", "--key", "--out", "--expires", "--previous", "--name", "--description", "--vsto",
-      "--vsto-file", "--cmd", "--password-file", "--url-template"},
-     {}},
+      "--vsto-file", "--cmd", "--password-file", "--url-template", "--installer"},
+     {"--keep-junk"}},
+};
+
+// What each command does, for "help COMMAND" and "COMMAND --help".
+const std::map<std::string, std::string> kCommandHelp = {
+    {"make",
+     "make DIR --version V [--name N] [--description D] [--vsto URL] [--vsto-file FILE]\n"
+     "     [--cmd PATH] [--url-template T] [--expires DAYS] [--keep-junk] [-o FILE]\n"
+     "  install.json listing every file of DIR with its SHA-256 and size. URLs are templates the\n"
+     "  installer expands: [host] is its file server (\"https://dl.example.com/tessaro/\", with\n"
+     "  its trailing /), [vision] the release's version V, [rand] a random number against\n"
+     "  caches. The default template \"[host][vision]/\" + path wants the server laid out as\n"
+     "  install.json and install.json.sig at the top and every file under V/. --expires DAYS\n"
+     "  (at most 3650; over 180 warned) writes \"Expires\". .git/, .svn/, .DS_Store, Thumbs.db,\n"
+     "  desktop.ini and *~ are left out, each named (--keep-junk lists them too).\n"},
+    {"check",
+     "check FILE [--installed VERSION] [--previous MANIFEST-or-URL] [--files DIR] [--key "
+     "PUBLIC.pem]\n"
+     "      [--fetch (--host URL | --installer EXE)]\n"
+     "  what the installer will do with FILE. --installed: the button label (and, with --key, an\n"
+     "  error for a version older than that); --previous: an error unless FILE is newer;\n"
+     "  --files compares the local files; --key checks FILE.sig and what a keyed installer\n"
+     "  refuses; --fetch fetches install.json (with --key its .sig), every listed file and the\n"
+     "  VSTO runtime from the server that --host names or that --installer EXE was built for,\n"
+     "  and warns when the served manifest expires within 14 days.\n"},
+    {"keygen",
+     "keygen PRIVATE.pem PUBLIC.pem [--password-file FILE]\n"
+     "  a new release signing key pair (RSA-3072); never replaces a file. With --password-file\n"
+     "  the private key is encrypted with the file's first line (AES-256).\n"},
+    {"sign",
+     "sign FILE --key PRIVATE.pem [--password-file FILE] [-o FILE.sig]\n"
+     "  the signature a keyed installer wants beside install.json; refuses a manifest without\n"
+     "  \"Expires\" or with a past one (a keyed installer refuses it).\n"},
+    {"verify", "verify FILE SIG --key PUBLIC.pem\n  whether SIG signs FILE under the key.\n"},
+    {"inspect",
+     "inspect EXE\n"
+     "  what EXE is; for an installer, the file server and website it talks to (an http://\n"
+     "  server marks a test build) and the SHA-256 fingerprints of the manifest keys it "
+     "carries.\n"},
+    {"publish",
+     "publish DIR --version V --key PRIVATE.pem --out OUT [--expires DAYS (90)]\n"
+     "        [--previous MANIFEST-or-URL] [--installer EXE] [the options of make]\n"
+     "        [--password-file FILE]\n"
+     "  install.json made, signed, checked as the keyed installer will, and laid out in the new\n"
+     "  folder OUT as the server serves it (install.json, its .sig, V/<files>). OUT must not lie\n"
+     "  in DIR, nor DIR in OUT. --previous: V must be newer, and what the previous release had\n"
+     "  that this one drops is listed; --installer EXE: the signing key must be one EXE\n"
+     "  carries. Prints the signing key's fingerprint.\n"},
 };
 
 int CommandLineError(const std::string& what) {
@@ -158,10 +229,24 @@ bool ParseArguments(const Command& command, int argc, char** argv,
                     std::vector<std::string>& positional,
                     std::map<std::string, std::string>& options) {
   for (int i = 2; i < argc; ++i) {
-    const std::string argument = argv[i];
+    std::string argument = argv[i];
     if (argument.size() < 2 || argument[0] != '-') {
       positional.push_back(argument);
       continue;
+    }
+    // "--opt=value" as well as "--opt value".
+    const std::size_t equals = argument.find('=');
+    if (argument.rfind("--", 0) == 0 && equals != std::string::npos) {
+      const std::string name = argument.substr(0, equals);
+      if (command.flags.count(name)) {
+        CommandLineError(name + " takes no value");
+        return false;
+      }
+      if (command.options.count(name)) {
+        options[name] = argument.substr(equals + 1);
+        continue;
+      }
+      argument = name;  // unknown: named below
     }
     if (command.flags.count(argument)) {
       options[argument] = "1";
@@ -230,8 +315,24 @@ int Output(std::map<std::string, std::string>& options, const std::string& text)
   return 0;
 }
 
-// install.json for the release folder dir into text; 0, or 2 after saying why not.
-int MakeText(const fs::path& dir, std::map<std::string, std::string>& options, std::string& text) {
+// Signed manifests are replayable until "Expires": at most ten years, over half a year warned;
+// a served one that expires within two weeks is warned of.
+constexpr long kMostExpiryDays = 3650;
+constexpr long kLongExpiryDays = 180;
+constexpr long kExpiryWarningDays = 14;
+
+// What tools and file managers leave in a folder, never a product file: version control,
+// Finder's and Explorer's own files, editors' backups.
+bool IsJunk(const std::string& name, bool directory) {
+  if (directory) return name == ".git" || name == ".svn" || name == ".hg";
+  return name == ".DS_Store" || name == "Thumbs.db" || name == "desktop.ini" ||
+         (!name.empty() && name.back() == '~');
+}
+
+// install.json for the release folder dir into text (and the files it lists, relative with "/",
+// into listed); 0, or 2 after saying why not.
+int MakeText(const fs::path& dir, std::map<std::string, std::string>& options, std::string& text,
+             std::vector<std::string>* listed = nullptr) {
   release::MakeOptions make;
   make.version = options["--version"];
   make.name = options.count("--name") ? options["--name"] : core::text::kDefaultAppName;
@@ -255,20 +356,39 @@ int MakeText(const fs::path& dir, std::map<std::string, std::string>& options, s
       std::cerr << "tessaro-release: --expires takes a number of days\n";
       return 2;
     }
+    // A signed manifest stays valid until then: whoever gets hold of it can serve it again.
+    if (std::stol(days) > kMostExpiryDays) {
+      std::cerr << "tessaro-release: --expires " << days << " is more than ten years ("
+                << kMostExpiryDays << " days)\n";
+      return 2;
+    }
+    if (std::stol(days) > kLongExpiryDays) {
+      std::cerr << "warning: --expires " << days << ": the signed manifest can be replayed "
+                << "that long; " << kLongExpiryDays << " days or less is usual\n";
+    }
     make.expires = core::FormatIsoDate(core::DateFromDays(TodayDays() + std::stol(days)));
   }
   std::vector<release::ReleaseFile> files;
   std::error_code error;
-  for (const auto& item : fs::recursive_directory_iterator(dir, error)) {
-    if (!item.is_regular_file()) continue;
-    const std::string relative = release::PathText(fs::relative(item.path(), dir));
+  for (auto item = fs::recursive_directory_iterator(dir, error);
+       !error && item != fs::recursive_directory_iterator(); item.increment(error)) {
+    const std::string relative = release::PathText(fs::relative(item->path(), dir));
+    if (!options.count("--keep-junk") &&
+        IsJunk(item->path().filename().string(), item->is_directory())) {
+      std::cerr << "warning: left out " << relative << (item->is_directory() ? "/" : "")
+                << " (not a product file; --keep-junk lists it)\n";
+      if (item->is_directory()) item.disable_recursion_pending();
+      continue;
+    }
+    if (!item->is_regular_file()) continue;
     if (relative == "install.json") continue;
-    const std::string hash = release::FileSha256(item.path());
+    const std::string hash = release::FileSha256(item->path());
     if (hash.empty()) {
       std::cerr << "tessaro-release: cannot read " << relative << "\n";
       return 2;
     }
-    files.push_back({relative, hash, static_cast<std::uint64_t>(item.file_size(error))});
+    files.push_back({relative, hash, static_cast<std::uint64_t>(item->file_size(error))});
+    if (listed != nullptr) listed->push_back(relative);
   }
   if (error) {
     std::cerr << "tessaro-release: cannot read the folder " << dir.string() << "\n";
@@ -289,11 +409,73 @@ int Make(const fs::path& dir, std::map<std::string, std::string>& options) {
   return code != 0 ? code : Output(options, text);
 }
 
+// What a built program is, from its bytes: a Tessaro installer carries its build information
+// and its window class; the uninstaller carries the build information only.
+struct BuiltProgram {
+  bool read = false;
+  bool tessaro = false;    // the build information is there
+  bool installer = false;  // and it is the installer
+  std::string server;
+  std::string website;
+  std::vector<std::string> fingerprints;  // of the manifest keys it carries
+};
+
+BuiltProgram ReadBuiltProgram(const fs::path& exe) {
+  BuiltProgram program;
+  const std::optional<std::string> bytes = ReadAll(exe);
+  if (!bytes) return program;
+  program.read = true;
+  const std::size_t at = bytes->find(core::kBuildInfoMarker);
+  if (at == std::string::npos) return program;
+  program.tessaro = true;
+  program.installer = bytes->find(core::text::kWindowClass) != std::string::npos;
+  const std::size_t start = at + std::string_view(core::kBuildInfoMarker).size();
+  const std::string info = bytes->substr(start, bytes->find('\0', start) - start);
+  const auto field = [&info](const std::string& name) {
+    const std::size_t from = info.find(name + "=");
+    if (from == std::string::npos) return std::string();
+    const std::size_t value = from + name.size() + 1;
+    return info.substr(value, info.find(';', value) - value);
+  };
+  program.server = field("server");
+  program.website = field("website");
+  // Only whole keys: the program's own code holds the PEM header and footer as texts too.
+  for (const std::string_view key : core::PemPublicKeys(*bytes)) {
+    const std::string fingerprint = PemFingerprint(key);
+    if (!fingerprint.empty()) program.fingerprints.push_back(fingerprint);
+  }
+  return program;
+}
+
+// A manifest from a file or an http(s) URL; nothing when it cannot be had.
+std::optional<std::string> ReadManifestFrom(const std::string& fileOrUrl) {
+  if (fileOrUrl.rfind("http://", 0) == 0 || fileOrUrl.rfind("https://", 0) == 0) {
+    const release::Fetched fetched = release::FetchSha256(fileOrUrl, true);
+    if (!fetched.error.empty()) return std::nullopt;
+    return fetched.body;
+  }
+  return ReadAll(release::PathFromArgument(fileOrUrl.c_str()));
+}
+
+// The version of the release before (--previous) into check; false after saying why not.
+bool TakePreviousVersion(std::map<std::string, std::string>& options,
+                         release::CheckOptions& check) {
+  if (!options.count("--previous")) return true;
+  const std::optional<std::string> before = ReadManifestFrom(options["--previous"]);
+  if (!before) {
+    std::cerr << "tessaro-release: cannot read the previous manifest " << options["--previous"]
+              << "\n";
+    return false;
+  }
+  check.previousVersion = core::ReadOffer(*before).version;
+  return true;
+}
+
 // What the server serves as install.json (and, for a keyed build, its .sig) against the local
 // copy: a release is published only when the installer gets exactly what was checked.
 void CheckServedManifest(const std::string& text, const std::string& host,
                          std::map<std::string, std::string>& options, release::Report& report) {
-  const std::string base = host.empty() ? std::string(core::FileServerBaseUrl()) : host;
+  const std::string& base = host;
   const release::Fetched served = release::FetchSha256(base + "install.json", true);
   if (!served.error.empty()) {
     report.errors.push_back("server: " + base + "install.json: " + served.error +
@@ -304,6 +486,16 @@ void CheckServedManifest(const std::string& text, const std::string& host,
     report.errors.push_back("server: " + base +
                             "install.json differs from the checked file: upload this one, with "
                             "its .sig");
+  }
+  // Users stop getting it the day after "Expires": publish a new one before.
+  const std::string expires = core::ReadOffer(served.body).expires;
+  if (const auto date = core::ParseIsoDate(expires)) {
+    const long left = core::DaysSinceEpoch(*date) - TodayDays();
+    if (left < kExpiryWarningDays) {
+      report.warnings.push_back("server: the served install.json expires on " + expires + " (" +
+                                std::to_string(left) +
+                                " days): keyed installers refuse it after that; publish again");
+    }
   }
   if (!options.count("--key")) return;
   const std::string sigUrl = base + core::kSignatureFileName;
@@ -333,9 +525,25 @@ int Check(const fs::path& file, std::map<std::string, std::string>& options) {
   }
   release::CheckOptions check;
   if (options.count("--installed")) check.installedVersion = options["--installed"];
+  // The server checked is the release manager's, never a default of this tool's build.
+  if (options.count("--installer")) {
+    const BuiltProgram installer = ReadBuiltProgram(options["--installer"]);
+    if (!installer.installer) {
+      return CommandLineError(options["--installer"] + " is not a Tessaro installer");
+    }
+    if (!options.count("--host")) options["--host"] = installer.server;
+  }
+  if (options.count("--fetch") && !options.count("--host")) {
+    return CommandLineError(
+        "check --fetch needs --host URL or --installer EXE: the server to check");
+  }
+  if (options.count("--host") && !options["--host"].empty() && options["--host"].back() != '/') {
+    options["--host"] += '/';  // "[host]" ends with its "/": URLs are joined to it
+  }
   check.host = options["--host"];
   check.today = core::DateFromDays(TodayDays());
   check.signedRelease = options.count("--key") > 0;
+  if (!TakePreviousVersion(options, check)) return 2;
   release::Report report = release::CheckManifest(*text, check);
   // What a JSON parser says: the installer's reader forgives what other tools do not, and
   // takes the first of two keys where they take the last.
@@ -383,6 +591,18 @@ int Check(const fs::path& file, std::map<std::string, std::string>& options) {
   }
   if (options.count("--fetch")) {
     std::cerr << "\n";
+    // The VSTO runtime, as an installer without it downloads it.
+    if (!report.vstoUrl.empty()) {
+      const release::Fetched vsto = release::FetchSha256(report.vstoUrl);
+      if (!vsto.error.empty()) {
+        report.errors.push_back("VSTO: " + report.vstoUrl + ": " + vsto.error +
+                                ": installs where the runtime is missing end with a warning");
+      } else if (!report.vstoHash.empty() && !core::HashesMatch(vsto.sha256, report.vstoHash)) {
+        report.errors.push_back("VSTO: " + report.vstoUrl +
+                                ": the served runtime's hash differs from \"VSTOHash\": keyed "
+                                "installers refuse it");
+      }
+    }
     CheckServedManifest(*text, check.host, options, report);
   }
 
@@ -408,9 +628,17 @@ int Check(const fs::path& file, std::map<std::string, std::string>& options) {
   return report.warnings.empty() ? 0 : 1;
 }
 
-int Keygen(const std::vector<std::string>& files) {
+bool ReadPassword(std::map<std::string, std::string>& options,
+                  std::optional<std::string>& password);
+
+int Keygen(const std::vector<std::string>& files, std::map<std::string, std::string>& options) {
+  std::optional<std::string> password;
+  if (!ReadPassword(options, password)) return 2;
+  if (password && password->empty())
+    return CommandLineError("the password file's first line is empty");
   const std::string error = release::GenerateSigningKeys(
-      release::PathFromArgument(files[0].c_str()), release::PathFromArgument(files[1].c_str()));
+      release::PathFromArgument(files[0].c_str()), release::PathFromArgument(files[1].c_str()),
+      password ? &*password : nullptr);
   if (!error.empty()) {
     std::cerr << "tessaro-release: " << error << "\n";
     return 2;
@@ -444,6 +672,20 @@ int Sign(const fs::path& file, std::map<std::string, std::string>& options) {
     std::cerr << "tessaro-release: cannot read " << file.string() << "\n";
     return 2;
   }
+  // A keyed installer refuses a manifest without "Expires" or past it: signing one would only
+  // make a signature nobody can use (or one valid for ever).
+  const std::string expires = core::ReadOffer(*text).expires;
+  const auto date = core::ParseIsoDate(expires);
+  if (!date) {
+    std::cerr << "tessaro-release: " << file.string()
+              << (expires.empty() ? " has no \"Expires\"" : " has an unreadable \"Expires\"")
+              << ": make it with --expires DAYS\n";
+    return 2;
+  }
+  if (core::DaysSinceEpoch(*date) < TodayDays()) {
+    std::cerr << "tessaro-release: \"Expires\" " << expires << " has passed\n";
+    return 2;
+  }
   std::optional<std::string> password;
   if (!ReadPassword(options, password)) return 2;
   const release::Signed made = release::SignData(*text, release::PathFromArgument(key.c_str()),
@@ -453,6 +695,21 @@ int Sign(const fs::path& file, std::map<std::string, std::string>& options) {
     return 2;
   }
   return Output(options, core::FormatManifestSignature(made.signature));
+}
+
+// A path without a trailing separator (which iterates as an empty last part).
+fs::path WithoutTrailingSeparator(fs::path path) {
+  path = path.lexically_normal();
+  return path.has_filename() || !path.has_parent_path() ? path : path.parent_path();
+}
+
+// True when path is base or lies below it (both absolute and normal).
+bool Within(const fs::path& pathGiven, const fs::path& baseGiven) {
+  const fs::path path = WithoutTrailingSeparator(pathGiven);
+  const fs::path base = WithoutTrailingSeparator(baseGiven);
+  const auto [baseEnd, pathAt] = std::mismatch(base.begin(), base.end(), path.begin(), path.end());
+  static_cast<void>(pathAt);
+  return baseEnd == base.end();
 }
 
 // The paths a manifest lists, "\\" separators, for what a release drops.
@@ -478,11 +735,38 @@ int Publish(const fs::path& dir, std::map<std::string, std::string>& options) {
   if (!options.count("--expires")) options["--expires"] = "90";
   const fs::path out = release::PathFromArgument(options["--out"].c_str());
   std::error_code error;
+  // Before anything is written: a tree inside the release folder would be listed and copied
+  // into itself, and a release folder inside the tree would be published into its own upload.
+  const fs::path realDir = fs::weakly_canonical(dir, error);
+  const fs::path realOut = fs::weakly_canonical(out, error);
+  if (Within(realOut, realDir) || Within(realDir, realOut)) {
+    return CommandLineError("--out " + out.string() + " and the release folder " + dir.string() +
+                            " must not lie one in the other");
+  }
   if (fs::exists(out, error) && !fs::is_empty(out, error)) {
     return CommandLineError(out.string() + " is not empty: publish writes a new tree only");
   }
+  release::CheckOptions check;
+  std::optional<std::string> before;
+  if (options.count("--previous")) {
+    before = ReadManifestFrom(options["--previous"]);
+    if (!before) {
+      std::cerr << "tessaro-release: cannot read the previous manifest " << options["--previous"]
+                << "\n";
+      return 2;
+    }
+    check.previousVersion = core::ReadOffer(*before).version;
+  }
+  std::optional<BuiltProgram> installer;
+  if (options.count("--installer")) {
+    installer = ReadBuiltProgram(options["--installer"]);
+    if (!installer->installer) {
+      return CommandLineError(options["--installer"] + " is not a Tessaro installer");
+    }
+  }
   std::string text;
-  if (const int code = MakeText(dir, options, text); code != 0) return code;
+  std::vector<std::string> listed;
+  if (const int code = MakeText(dir, options, text, &listed); code != 0) return code;
   std::optional<std::string> password;
   if (!ReadPassword(options, password)) return 2;
   const release::Signed made = release::SignData(
@@ -495,7 +779,19 @@ int Publish(const fs::path& dir, std::map<std::string, std::string>& options) {
   const fs::path publicPem =
       fs::temp_directory_path() / ("tessaro-publish-" + std::to_string(TodayDays()) + "-" +
                                    std::to_string(text.size()) + ".pem");
-  release::CheckOptions check;
+  const std::string fingerprint = PemFingerprint(made.publicPem);
+  std::cout << "signing key SHA-256 fingerprint: " << fingerprint << "\n";
+  if (installer && std::find(installer->fingerprints.begin(), installer->fingerprints.end(),
+                             fingerprint) == installer->fingerprints.end()) {
+    std::cout << "error: " << options["--installer"]
+              << (installer->fingerprints.empty()
+                      ? " carries no manifest key (it uses manifests unsigned)"
+                      : " does not carry this signing key: its installers would show "
+                        "\"安全警告\"")
+              << "\n";
+    std::cerr << "tessaro-release: not published: the errors above\n";
+    return 2;
+  }
   check.today = core::DateFromDays(TodayDays());
   check.signedRelease = true;
   release::Report report = release::CheckManifest(text, check);
@@ -514,30 +810,22 @@ int Publish(const fs::path& dir, std::map<std::string, std::string>& options) {
     return 2;
   }
 
+  // Only the listed files: what the manifest does not list is never uploaded.
   const fs::path files = out / options["--version"];
   fs::create_directories(files, error);
-  if (!error) fs::copy(dir, files, fs::copy_options::recursive, error);
+  for (const std::string& relative : listed) {
+    if (error) break;
+    const fs::path to = files / release::PathFromArgument(relative.c_str());
+    fs::create_directories(to.parent_path(), error);
+    if (!error) fs::copy_file(dir / release::PathFromArgument(relative.c_str()), to, error);
+  }
   if (error || !WriteAtomically(out / "install.json", text) ||
       !WriteAtomically(out / core::kSignatureFileName,
                        core::FormatManifestSignature(made.signature))) {
     std::cerr << "tessaro-release: cannot write " << out.string() << "\n";
     return 2;
   }
-  fs::remove(files / "install.json", error);  // a manifest copy in the folder is not a file
-
-  if (options.count("--previous")) {
-    const std::string& previous = options["--previous"];
-    std::optional<std::string> before;
-    if (previous.rfind("http://", 0) == 0 || previous.rfind("https://", 0) == 0) {
-      const release::Fetched fetched = release::FetchSha256(previous, true);
-      if (fetched.error.empty()) before = fetched.body;
-    } else {
-      before = ReadAll(release::PathFromArgument(previous.c_str()));
-    }
-    if (!before) {
-      std::cerr << "tessaro-release: cannot read the previous manifest " << previous << "\n";
-      return 2;
-    }
+  if (before) {
     const std::set<std::string> now = ListedPaths(text);
     const std::string previousVersion = core::ReadOffer(*before).version;
     std::size_t dropped = 0;
@@ -558,39 +846,38 @@ int Publish(const fs::path& dir, std::map<std::string, std::string>& options) {
   return report.warnings.empty() ? 0 : 1;
 }
 
-// What a built installer talks to and which manifest keys it carries: its build information
-// and the fingerprints of the PEM public keys in its resources (found in its bytes).
+// What a built program is; for an installer, what it talks to and which manifest keys it
+// carries: its build information and the fingerprints of the PEM public keys in its resources.
 int Inspect(const fs::path& exe) {
-  const std::optional<std::string> bytes = ReadAll(exe);
-  if (!bytes) {
+  const BuiltProgram program = ReadBuiltProgram(exe);
+  if (!program.read) {
     std::cerr << "tessaro-release: cannot read " << exe.string() << "\n";
     return 2;
   }
-  const std::size_t at = bytes->find(core::kBuildInfoMarker);
-  if (at == std::string::npos) {
+  if (!program.tessaro) {
     std::cerr << "tessaro-release: " << exe.string()
-              << " is no Tessaro installer of this release (no build information in it)\n";
+              << " is no Tessaro program of this release (no build information in it)\n";
     return 2;
   }
-  const std::size_t start = at + std::string_view(core::kBuildInfoMarker).size();
-  const std::string info = bytes->substr(start, bytes->find('\0', start) - start);
-  const auto field = [&info](const std::string& name) {
-    const std::size_t from = info.find(name + "=");
-    if (from == std::string::npos) return std::string();
-    const std::size_t value = from + name.size() + 1;
-    return info.substr(value, info.find(';', value) - value);
-  };
-  std::cout << "file server: " << field("server") << "\n"
-            << "website:     " << field("website") << "\n";
-  // Only whole keys: the program's own code holds the PEM header and footer as texts too.
-  std::vector<std::string> fingerprints;
-  for (const std::string_view key : core::PemPublicKeys(*bytes)) {
-    const std::string fingerprint = PemFingerprint(key);
-    if (!fingerprint.empty()) fingerprints.push_back(fingerprint);
+  if (!program.installer) {
+    std::cout << exe.string() << ": not an installer (the uninstaller, or another program of "
+              << "this release): it carries no server and no manifest key\n";
+    return 1;
   }
-  if (fingerprints.empty()) std::cout << "manifest keys: none (manifests are used unsigned)\n";
-  for (const std::string& fingerprint : fingerprints) {
+  std::cout << "installer\n"
+            << "file server: " << program.server << "\n"
+            << "website:     " << program.website << "\n";
+  if (program.fingerprints.empty())
+    std::cout << "manifest keys: none (manifests are used unsigned)\n";
+  for (const std::string& fingerprint : program.fingerprints) {
     std::cout << "manifest key SHA-256 fingerprint: " << fingerprint << "\n";
+  }
+  // A server over plain http is the loopback demo's or a test's, never a release's.
+  if (program.server.rfind("http://", 0) == 0 || program.fingerprints.empty()) {
+    std::cout << "warning: a test build ("
+              << (program.fingerprints.empty() ? "no manifest key" : "its file server is http://")
+              << "): not for users\n";
+    return 1;
   }
   return 0;
 }
@@ -611,10 +898,15 @@ int Verify(const fs::path& file, const fs::path& signature, const std::string& k
 }  // namespace
 
 int main(int argc, char** argv) {
+  UseUtf8Console();
+  // "help", "--help": everything; "help COMMAND" or "COMMAND --help": that command.
+  const std::string first = argc > 1 ? argv[1] : "";
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument == "--help" || argument == "-h" || (i == 1 && argument == "help")) {
-      std::cout << kHelp;
+      const std::string about = i == 1 ? (argc > 2 ? argv[2] : "") : first;
+      const auto help = kCommandHelp.find(about);
+      std::cout << (help != kCommandHelp.end() ? help->second : std::string(kHelp));
       return 0;
     }
   }
@@ -624,10 +916,18 @@ int main(int argc, char** argv) {
   }
   const std::string name = argv[1];
   const Command* command = nullptr;
+  std::string nearest;
   for (const Command& known : kCommands) {
     if (name == known.name) command = &known;
+    if (Distance(name, known.name) <= 2 &&
+        (nearest.empty() || Distance(name, known.name) < Distance(name, nearest))) {
+      nearest = known.name;
+    }
   }
-  if (command == nullptr) return CommandLineError("unknown command " + name);
+  if (command == nullptr) {
+    return CommandLineError("unknown command " + name +
+                            (nearest.empty() ? std::string() : " (did you mean " + nearest + "?)"));
+  }
   std::vector<std::string> positional;
   std::map<std::string, std::string> options;
   if (!ParseArguments(*command, argc, argv, positional, options)) return 2;
@@ -637,7 +937,7 @@ int main(int argc, char** argv) {
   }
   if (name == "make") return Make(release::PathFromArgument(positional[0].c_str()), options);
   if (name == "check") return Check(release::PathFromArgument(positional[0].c_str()), options);
-  if (name == "keygen") return Keygen(positional);
+  if (name == "keygen") return Keygen(positional, options);
   if (name == "sign") return Sign(release::PathFromArgument(positional[0].c_str()), options);
   if (name == "inspect") return Inspect(release::PathFromArgument(positional[0].c_str()));
   if (name == "publish") {

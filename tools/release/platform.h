@@ -27,8 +27,10 @@ std::filesystem::path PathFromArgument(const char* argument);
 // A new signing key pair: the private key (PKCS#8 PEM) created readable by its owner only, the
 // public key as a SubjectPublicKeyInfo PEM. Refuses to replace an existing file. Returns an
 // error text, empty on success.
+// With password, the private key is encrypted (AES-256-CBC, PKCS#8) and opens only with it.
 std::string GenerateSigningKeys(const std::filesystem::path& privatePem,
-                                const std::filesystem::path& publicPem);
+                                const std::filesystem::path& publicPem,
+                                const std::string* password = nullptr);
 
 // The signature of data with the private key in privatePem (big-endian bytes), or an error.
 // An encrypted key opens with password (null: none given; never asked for on a terminal).

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "core/offer.h"
+#include "core/version.h"
 
 namespace release {
 namespace {
@@ -192,6 +193,42 @@ MadeManifest MakeManifest(const MakeOptions& options, std::vector<ReleaseFile> f
   return made;
 }
 
+namespace {
+
+std::size_t PartCount(const std::string& version) {
+  return version.empty()
+             ? 0
+             : static_cast<std::size_t>(std::count(version.begin(), version.end(), '.')) + 1;
+}
+
+// A release is offered as an update only when it is newer than what users have: one not newer
+// than the release before it is never offered (and a keyed installer refuses one older than
+// the installed version).
+void CheckVersionOrder(const std::string& version, const CheckOptions& options, Report& report) {
+  if (version.empty()) return;
+  if (options.previousVersion && !options.previousVersion->empty()) {
+    const std::string& previous = *options.previousVersion;
+    if (core::CompareVersions(version, previous) <= 0) {
+      report.errors.push_back("\"Vison\" " + version + " is not newer than the previous release " +
+                              previous + ": it is never offered as an update (to roll back, " +
+                              "publish the old files under a higher version)");
+    } else if (PartCount(version) != PartCount(previous)) {
+      report.warnings.push_back("\"Vison\" " + version + " has " +
+                                std::to_string(PartCount(version)) + " parts, the previous " +
+                                previous + " has " + std::to_string(PartCount(previous)) +
+                                ": a later release written like the old one may compare lower");
+    }
+  }
+  if (options.signedRelease && options.installedVersion && !options.installedVersion->empty() &&
+      core::CompareVersions(version, *options.installedVersion) < 0) {
+    report.errors.push_back("\"Vison\" " + version + " is older than the installed " +
+                            *options.installedVersion +
+                            ": a build with a manifest key refuses it (\"安全警告\")");
+  }
+}
+
+}  // namespace
+
 Report CheckManifest(std::string_view text, const CheckOptions& options) {
   Report report;
   const std::string_view host =
@@ -202,6 +239,7 @@ Report CheckManifest(std::string_view text, const CheckOptions& options) {
       offer.description.empty() ? offer.DescriptionOrDefault() + " (default)" : offer.description;
   report.version = offer.version;
   report.vstoUrl = offer.vstoUrl;
+  report.vstoHash = offer.vstoHash;
   report.command = offer.command;
   report.buttonLabel = core::InstallButtonLabel(offer.version, options.installedVersion);
   if (report.version.empty()) {
@@ -211,6 +249,7 @@ Report CheckManifest(std::string_view text, const CheckOptions& options) {
                               " is not numbers separated by dots: it is never offered as an "
                               "update over an installed version");
   }
+  CheckVersionOrder(report.version, options, report);
   report.expires = offer.expires;
   const core::Freshness freshness = core::ExpiryFreshness(offer.expires, options.today);
   switch (freshness) {
@@ -307,6 +346,15 @@ Report CheckManifest(std::string_view text, const CheckOptions& options) {
     report.errors.push_back(
         "no VSTO runtime: neither \"VSTO\" (make --vsto URL) nor a listed vstor_redist.exe; "
         "where the runtime is missing every install ends \"安装完成（有警告）\"");
+  }
+  // Written as an http:// URL (not through "[host]", which the check's own host stands for):
+  // read again with a host that is no URL, so that only a literal one starts "http://".
+  const bool literalHttpVsto =
+      core::ReadOffer(std::string(text), "host-of-the-check/").vstoUrl.rfind("http://", 0) == 0;
+  if (options.signedRelease && literalHttpVsto) {
+    report.errors.push_back(
+        "\"VSTO\" is an http:// URL: a build with a manifest key takes the VSTO runtime only "
+        "over https (anyone on the way could change it)");
   }
   if (options.signedRelease && !offer.vstoUrl.empty() && offer.vstoHash.empty() &&
       !seen.count("vstor_redist.exe")) {

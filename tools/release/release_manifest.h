@@ -39,6 +39,7 @@ MadeManifest MakeManifest(const MakeOptions& options, std::vector<ReleaseFile> f
 
 struct CheckOptions {
   std::optional<std::string> installedVersion;  // the button label for this installed copy
+  std::optional<std::string> previousVersion;   // the release before: this one must be newer
   std::string host;                             // "[host]"; empty: the installer's own
   core::Date today;                             // UTC, for the "Expires" date
   bool signedRelease = false;  // checked for a build with a manifest key: every file hashed
@@ -50,6 +51,7 @@ struct Report {
   std::string version;
   std::string buttonLabel;
   std::string vstoUrl;
+  std::string vstoHash;  // "VSTOHash", lower-case hex; empty: none
   std::string command;
   std::string expires;
   std::vector<core::FileEntry> entries;

@@ -100,13 +100,18 @@ Key ReadPublicKey(const std::filesystem::path& path, std::string& error) {
 }  // namespace
 
 std::string GenerateSigningKeys(const std::filesystem::path& privatePem,
-                                const std::filesystem::path& publicPem) {
+                                const std::filesystem::path& publicPem,
+                                const std::string* password) {
   for (const auto& path : {privatePem, publicPem}) {
     if (access(path.c_str(), F_OK) == 0) return path.string() + " exists; not replaced";
   }
   Key key(EVP_RSA_gen(kKeyBits), EVP_PKEY_free);
   if (!key) return "key generation failed: " + OpenSslError();
   std::string error = WritePem(privatePem, 0600, [&](FILE* f) {
+    if (password != nullptr) {
+      return PEM_write_PKCS8PrivateKey(f, key.get(), EVP_aes_256_cbc(), password->data(),
+                                       static_cast<int>(password->size()), nullptr, nullptr) == 1;
+    }
     return PEM_write_PrivateKey(f, key.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1;
   });
   if (!error.empty()) return error;

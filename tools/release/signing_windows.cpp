@@ -10,7 +10,8 @@
 
 namespace release {
 
-std::string GenerateSigningKeys(const std::filesystem::path&, const std::filesystem::path&) {
+std::string GenerateSigningKeys(const std::filesystem::path&, const std::filesystem::path&,
+                                const std::string*) {
   return "keygen runs in the Linux build of tessaro-release (build/host)";
 }
 
