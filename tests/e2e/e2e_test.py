@@ -641,8 +641,9 @@ class SignedManifestTest(WindowTestCase):
             f.write(text)
         key = {"signed with another key": other_key,
                "signed with the successor key": TEST_RELEASE_KEY_2}.get(row, TEST_RELEASE_KEY)
-        signature = subprocess.run([RELEASE_TOOL, "sign", manifest, "--key", key],
-                                   capture_output=True, check=True).stdout
+        # Signed whatever its "Expires": these rows show what the keyed installer refuses.
+        signature = subprocess.run([RELEASE_TOOL, "sign", manifest, "--key", key,
+                                    "--test-manifest"], capture_output=True, check=True).stdout
         if row == "one byte of the manifest changed":
             with open(manifest, "w", encoding="utf-8") as f:
                 f.write(text.replace('"Vison": "1.0.0.6"', '"Vison": "1.0.0.7"'))
@@ -963,7 +964,10 @@ class ReleaseScriptTest(WindowTestCase):
                                          os.path.join(work, "none.pem"), "--key", pkcs12],
                  "no certificate file"),
                 ("wrong password", ["--server", "http://127.0.0.1:47801/", "--pkcs12", pkcs12,
-                                    "--password-file", wrong], "wrong password")]:
+                                    "--password-file", wrong], "wrong password"),
+                ("an option it does not know", ["--server", "http://127.0.0.1:47801/",
+                                                "--manifest-kye", "k.pem"],
+                 "unknown option --manifest-kye")]:
             with self.subTest(name):
                 # Without --test-build where the row is about http://.
                 code, _, err = self.release(
@@ -981,9 +985,12 @@ class ReleaseScriptTest(WindowTestCase):
             os.path.join(certs, "ca.crl.pem"))
         self.assertEqual(code, 0, err)
         self.assertIn("signed without --timestamp", err)
+        self.assertIn("manifest key SHA-256 fingerprint: ", stdout)
         inspected = subprocess.run([RELEASE_TOOL, "inspect", os.path.join(out, "TessaroInstaller.exe")],
                                    capture_output=True, text=True)
-        self.assertEqual(inspected.returncode, 0, inspected.stderr)
+        # A build for the loopback server over http is a test build, and inspect says so.
+        self.assertEqual(inspected.returncode, 1, inspected.stderr)
+        self.assertIn("warning: a test build (its file server is http://)", inspected.stdout)
         self.assertIn("file server: http://127.0.0.1:47801/\n", inspected.stdout)
         self.assertEqual(inspected.stdout.count("manifest key SHA-256 fingerprint: "), 1)
         for name in ("TessaroInstaller.exe", "Uninstall.exe"):

@@ -145,7 +145,7 @@ const Command kCommands[] = {
      {"--installed", "--files", "--host", "--key", "--previous", "--installer"},
      {"--fetch"}},
     {"keygen", 2, {"--password-file"}, {}},
-    {"sign", 1, {"--key", "--password-file", "-o"}, {}},
+    {"sign", 1, {"--key", "--password-file", "-o"}, {"--test-manifest"}},
     {"verify", 2, {"--key"}, {}},
     {"inspect", 1, {}, {}},
     {"publish",
@@ -182,9 +182,10 @@ const std::map<std::string, std::string> kCommandHelp = {
      "  a new release signing key pair (RSA-3072); never replaces a file. With --password-file\n"
      "  the private key is encrypted with the file's first line (AES-256).\n"},
     {"sign",
-     "sign FILE --key PRIVATE.pem [--password-file FILE] [-o FILE.sig]\n"
+     "sign FILE --key PRIVATE.pem [--password-file FILE] [--test-manifest] [-o FILE.sig]\n"
      "  the signature a keyed installer wants beside install.json; refuses a manifest without\n"
-     "  \"Expires\" or with a past one (a keyed installer refuses it).\n"},
+     "  \"Expires\" or with a past one (a keyed installer refuses it), unless --test-manifest\n"
+     "  says it is signed to test exactly that.\n"},
     {"verify", "verify FILE SIG --key PUBLIC.pem\n  whether SIG signs FILE under the key.\n"},
     {"inspect",
      "inspect EXE\n"
@@ -676,15 +677,18 @@ int Sign(const fs::path& file, std::map<std::string, std::string>& options) {
   // make a signature nobody can use (or one valid for ever).
   const std::string expires = core::ReadOffer(*text).expires;
   const auto date = core::ParseIsoDate(expires);
-  if (!date) {
-    std::cerr << "tessaro-release: " << file.string()
-              << (expires.empty() ? " has no \"Expires\"" : " has an unreadable \"Expires\"")
-              << ": make it with --expires DAYS\n";
-    return 2;
-  }
-  if (core::DaysSinceEpoch(*date) < TodayDays()) {
-    std::cerr << "tessaro-release: \"Expires\" " << expires << " has passed\n";
-    return 2;
+  // (--test-manifest: signed as it is, to show that keyed installers refuse it.)
+  if (!options.count("--test-manifest")) {
+    if (!date) {
+      std::cerr << "tessaro-release: " << file.string()
+                << (expires.empty() ? " has no \"Expires\"" : " has an unreadable \"Expires\"")
+                << ": make it with --expires DAYS\n";
+      return 2;
+    }
+    if (core::DaysSinceEpoch(*date) < TodayDays()) {
+      std::cerr << "tessaro-release: \"Expires\" " << expires << " has passed\n";
+      return 2;
+    }
   }
   std::optional<std::string> password;
   if (!ReadPassword(options, password)) return 2;
