@@ -74,8 +74,7 @@ std::string FormatInstallRecord(const InstallRecord& record) {
   std::string text(kFirstLine);
   text += "\r\nlocation=" + record.location + "\r\n";
   // A version with a line break in it would add lines of its own.
-  if (!record.version.empty() &&
-      record.version.find_first_of("\r\n") == std::string::npos) {
+  if (!record.version.empty() && record.version.find_first_of("\r\n") == std::string::npos) {
     text += "version=" + record.version + "\r\n";
   }
   if (!record.root.empty() && record.root.find_first_of("\r\n") == std::string::npos) {

@@ -21,10 +21,10 @@ inline constexpr wchar_t kRecordFile[] = L"install-record.txt";
 inline constexpr wchar_t kRecordUninstaller[] = L"Uninstall.exe";
 
 struct InstallRecord {
-  std::string location;            // with its trailing "\"; empty when the text has none
-  std::string version;             // the installed release; empty in records of older installers
-  std::string root;                // the install directory's identity; empty when not known
-  std::vector<std::string> paths;  // "\" separators, each safe inside the install directory
+  std::string location;              // with its trailing "\"; empty when the text has none
+  std::string version;               // the installed release; empty in records of older installers
+  std::string root;                  // the install directory's identity; empty when not known
+  std::vector<std::string> paths;    // "\" separators, each safe inside the install directory
   std::vector<std::string> refused;  // lines that name no file there (kept out of paths)
 };
 

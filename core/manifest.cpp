@@ -20,6 +20,32 @@ char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 
 
 }  // namespace
 
+std::vector<std::string> ManifestStringArray(std::string_view text, std::string_view key) {
+  std::vector<std::string> items;
+  std::string pattern;
+  pattern.reserve(key.size() + 2);
+  pattern.append(1, '"').append(key).append(1, '"');
+  const std::size_t found = text.find(pattern);
+  if (found == std::string_view::npos) return items;
+  std::size_t at = text.find(':', found + pattern.size());
+  if (at == std::string_view::npos) return items;
+  ++at;
+  while (at < text.size() && IsJsonSpace(text[at])) ++at;
+  if (at >= text.size() || text[at] != '[') return items;
+  for (++at; at < text.size() && text[at] != ']';) {
+    if (text[at] != '"') {
+      ++at;  // blanks, commas, and whatever is no string
+      continue;
+    }
+    std::size_t close = at + 1;
+    while (close < text.size() && !(text[close] == '"' && text[close - 1] != '\\')) ++close;
+    if (close >= text.size()) break;
+    items.push_back(UnescapeJsonText(text.substr(at + 1, close - at - 1)));
+    at = close + 1;
+  }
+  return items;
+}
+
 std::string ManifestValue(std::string_view text, std::string_view key) {
   std::string pattern;
   pattern.reserve(key.size() + 2);

@@ -39,6 +39,9 @@ ManifestShape CheckManifestShape(std::string_view body);
 // Value of the first "key" anywhere in text, quoted values unescaped, unquoted values as
 // their literal characters; empty when missing or malformed.
 std::string ManifestValue(std::string_view text, std::string_view key);
+// The strings of the array value of key ("key": ["a", "b"]), unescaped; empty when key is
+// missing or its value is no array. Items that are no string are passed over.
+std::vector<std::string> ManifestStringArray(std::string_view text, std::string_view key);
 
 // Resolves the backslash escapes of a quoted value's body; "\u" escapes are dropped.
 std::string UnescapeJsonText(std::string_view raw);

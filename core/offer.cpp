@@ -1,5 +1,7 @@
 #include "core/offer.h"
 
+#include <set>
+
 #include "core/texts.h"
 #include "core/version.h"
 
@@ -30,8 +32,34 @@ Offer ReadOffer(std::string text, std::string_view baseUrl) {
   offer.command = ManifestValue(text, "Cmd");
   offer.expires = ManifestValue(text, "Expires");
   offer.files = ParseFileList(text, offer.version, baseUrl);
+  offer.removals = ManifestStringArray(text, "Remove");
   offer.text = std::move(text);
   return offer;
+}
+
+std::vector<std::string> RemovalsToDo(const std::vector<std::string>& removals,
+                                      const std::vector<std::string>& listedBefore,
+                                      const std::vector<FileEntry>& listedNow) {
+  const auto lower = [](std::string path) {
+    for (char& c : path) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    }
+    return path;
+  };
+  std::set<std::string> before;
+  for (const std::string& path : listedBefore) before.insert(lower(WithBackslashes(path)));
+  std::set<std::string> now;
+  for (const FileEntry& entry : listedNow) now.insert(lower(entry.path));
+  std::vector<std::string> todo;
+  std::set<std::string> taken;
+  for (const std::string& written : removals) {
+    const std::string path = WithBackslashes(written);
+    const std::string key = lower(path);
+    if (!IsInstallRelativePath(path) || IsInStagingFolder(path)) continue;
+    if (!before.count(key) || now.count(key) || !taken.insert(key).second) continue;
+    todo.push_back(path);
+  }
+  return todo;
 }
 
 bool IsNewerThanInstalled(std::string_view offered, std::string_view installed) {

@@ -22,6 +22,8 @@ struct Offer {
   std::string command;      // "Cmd", unexpanded
   std::string expires;      // "Expires" as written
   std::vector<FileEntry> files;  // the accepted file entries in manifest order, hashed or not
+  // "Remove": files this release drops that an update removes, as written ("/" or "\").
+  std::vector<std::string> removals;
 
   // The name and description with the installer's defaults in place of a missing one.
   std::string NameOrDefault() const;
@@ -30,6 +32,14 @@ struct Offer {
   // files and bound their downloads, so for a keyed build an entry without either is left out.
   std::vector<FileEntry> FilesToInstall(bool keyed) const;
 };
+
+// The paths of removals that an update may remove: each inside the install directory (not the
+// staging folder), listed by an earlier release (listedBefore: the protected record's paths)
+// and not by this one; "\" separators, in order, each once. Letter case is ignored as Windows
+// ignores it.
+std::vector<std::string> RemovalsToDo(const std::vector<std::string>& removals,
+                                      const std::vector<std::string>& listedBefore,
+                                      const std::vector<FileEntry>& listedNow);
 
 // Reads every value of the manifest text once ("[host]" in URLs is baseUrl).
 Offer ReadOffer(std::string text, std::string_view baseUrl = FileServerBaseUrl());

@@ -62,5 +62,4 @@ enum class RunEnd {
 // 3010 (the log names the warnings too).
 int ExitCodeFor(RunEnd end, bool warned, bool restartRequested);
 
-
 }  // namespace core

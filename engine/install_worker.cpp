@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "core/chosen_dir.h"
 #include "core/manifest.h"
 #include "core/offer.h"
 #include "core/texts.h"
@@ -155,6 +156,26 @@ std::wstring RunValues::StagedPathOf(const core::FileEntry& entry) const {
   return installDir + win::Utf8ToWide(core::kStagingFolder) + L'\\' + win::Utf8ToWide(entry.path);
 }
 
+// Files the release drops and names in "Remove": ones an earlier release installed here (the
+// protected record lists them) that this one no longer lists, removed through the held install
+// directory (a link there is never followed). They stay in the record's list, so that an
+// uninstall still looks for them.
+void RemoveDroppedFiles(win::HeldTree& targets, const core::Offer& offer, const RunValues& run) {
+  if (offer.removals.empty()) return;
+  const core::InstallRecord earlier = sys::ReadKeptRecord();
+  if (!core::SameFolder(win::Utf8ToWide(earlier.location), run.installDir)) return;
+  for (const std::string& path : core::RemovalsToDo(offer.removals, earlier.paths, run.files)) {
+    const auto [folder, name] = win::SplitFolderAndName(win::Utf8ToWide(path));
+    const win::HeldFolder* parent = targets.Folder(folder, false);
+    if (parent != nullptr && !parent->RemoveFile(name)) {
+      win::TraceFailure(L"RemoveFile (a file the release drops)",
+                        run.installDir + win::Utf8ToWide(path), GetLastError());
+      continue;
+    }
+    win::LogLine(core::text::kLogInstall, "removed " + path + " (the release drops it)");
+  }
+}
+
 void InstallRun(EngineState& state) {
   state.runEnd.store(core::RunEnd::None);
   state.runWarned.store(false);
@@ -228,6 +249,7 @@ void InstallRun(EngineState& state) {
   targets.root().DeleteTree(staged);
   if (end != DownloadEnd::Completed) return;
   SaveInstalledManifest(targets.root(), offer.text);
+  RemoveDroppedFiles(targets, offer, run);
   RunIntegration(state, run);
 }
 

@@ -719,8 +719,8 @@ class SignedManifestTest(WindowTestCase):
 
 class PublishTest(WindowTestCase):
     """A release manager's whole cycle with `tessaro-release publish`: its tree served as it is
-    and installed by the keyed installer, then an update that drops a file, then an uninstall
-    that removes that file too."""
+    and installed by the keyed installer, then an update that drops a file and removes it
+    ("Remove"), then an uninstall that leaves nothing."""
 
     def forget_product(self, target):
         UninstallTest.forget_product(self, target)
@@ -759,12 +759,18 @@ class PublishTest(WindowTestCase):
         self.assertTrue(os.path.exists(os.path.join(target, "docs", "说明书.txt")))
         os.remove(os.path.join(source, "docs", "说明书.txt"))
         out = self.publish(source, "1.0.0.7", second, "--previous",
-                           os.path.join(first, "install.json"))
+                           os.path.join(first, "install.json"), "--remove-dropped")
         self.assertIn("dropped since 1.0.0.6: docs\\说明书.txt", out)
+        self.assertIn("an update removes them", out)
+        # A file of the user's beside it, never listed, stays.
+        with open(os.path.join(target, "docs", "mine.txt"), "w") as f:
+            f.write("mine")
         self.install(second)
         self.assertIn("1.0.0.7", d.wine("reg", "query", UNINSTALL_KEY, "/v", "DisplayVersion"))
-        self.assertTrue(os.path.exists(os.path.join(target, "docs", "说明书.txt")),
-                        "an update leaves a dropped file")
+        self.assertFalse(os.path.exists(os.path.join(target, "docs", "说明书.txt")),
+                         "the update removed the file the release drops")
+        self.assertTrue(os.path.exists(os.path.join(target, "docs", "mine.txt")))
+        os.remove(os.path.join(target, "docs", "mine.txt"))
         done = UninstallTest.uninstall(self, "/S")
         self.assertEqual(done.wait(60), 0)
         time.sleep(4)

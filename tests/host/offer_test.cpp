@@ -94,5 +94,22 @@ TEST(InstallButtonLabelTest, FollowsTheInstalledVersion) {
   }
 }
 
+// "Remove": what an update removes is only a file an earlier release listed and this one no
+// longer lists, inside the install directory.
+TEST(OfferTest, RemovalsAreOnlyDroppedFilesInsideTheInstallDirectory) {
+  const Offer offer = ReadOffer(
+      R"({"Vison": "2", "Remove": ["x64/lib/old.dll", "docs\\Old.TXT", "../outside.dll",
+      "C:\\Windows\\x.dll", ".tessaro-staging/a", "kept.dll", "never-listed.dll",
+      "x64/lib/old.dll", 7],
+      "Files": [{"url": "u", "path": "kept.dll", "hash": "h"}]})");
+  EXPECT_EQ(offer.removals.size(), 8u) << "every string, as written";
+  const std::vector<std::string> before = {"x64\\lib\\old.dll", "docs\\old.txt", "kept.dll",
+                                           "..\\outside.dll"};
+  EXPECT_EQ(RemovalsToDo(offer.removals, before, offer.files),
+            (std::vector<std::string>{"x64\\lib\\old.dll", "docs\\Old.TXT"}));
+  EXPECT_TRUE(RemovalsToDo(offer.removals, {}, offer.files).empty()) << "nothing listed before";
+  EXPECT_TRUE(ReadOffer(R"({"Remove": "x.dll"})").removals.empty()) << "no array, no removals";
+}
+
 }  // namespace
 }  // namespace core

@@ -401,6 +401,40 @@ class SigningTest(unittest.TestCase):
                               "--out", third, "--installer", keyed_for_ours, *vsto)
         self.assertEqual(code, 0, out + err)
 
+    def test_files_a_release_drops_can_be_removed_on_update(self):
+        release = os.path.join(self.dir, "release")
+        vsto = ["--vsto", "[host][vision]/vstor_redist.exe", "--vsto-file", self.runtime]
+        first = os.path.join(self.dir, "up-1")
+        code, out, err = tool("publish", release, "--version", "2.4.1", "--key", self.private,
+                              "--out", first, *vsto)
+        self.assertEqual(code, 0, out + err)
+        os.remove(os.path.join(release, "x64", "lib", "a.dll"))
+        second = os.path.join(self.dir, "up-2")
+        code, out, err = tool("publish", release, "--version", "2.4.2", "--key", self.private,
+                              "--out", second, "--previous", os.path.join(first, "install.json"),
+                              "--remove-dropped", *vsto)
+        self.assertEqual(code, 0, out + err)
+        self.assertIn("1 file(s) dropped: an update removes them", out)
+        manifest = os.path.join(second, "install.json")
+        self.assertIn('"Remove": ["x64\\\\lib\\\\a.dll"]', open(manifest, encoding="utf-8").read())
+        code, out, _ = tool("check", manifest, "--host", "https://h/", "--key", self.public)
+        self.assertEqual(code, 0, out)
+        self.assertIn("  remove\tx64\\lib\\a.dll", out)
+        # What "Remove" may not hold: a path outside, or a file the release still lists.
+        text = open(manifest, encoding="utf-8").read()
+        for name, removal, says in [("outside", "..\\\\x.dll", "not a file inside the install directory"),
+                                    ("still listed", "logo.ico", "is also listed")]:
+            with self.subTest(name):
+                path = self.write("remove.json", text.replace(
+                    '"Remove": ["x64\\\\lib\\\\a.dll"]', '"Remove": ["%s"]' % removal).encode())
+                code, out, _ = tool("check", path, "--host", "https://h/")
+                self.assertEqual(code, 2, out)
+                self.assertIn(says, out)
+        code, _, err = tool("publish", release, "--version", "2.4.3", "--key", self.private,
+                            "--out", os.path.join(self.dir, "up-3"), "--remove-dropped", *vsto)
+        self.assertEqual(code, 2)
+        self.assertIn("--remove-dropped needs --previous", err)
+
     def fingerprint(self, public=None):
         with open(public or self.public) as f:
             der = base64.b64decode("".join(line for line in f.read().splitlines()
@@ -661,6 +695,47 @@ class SigningTest(unittest.TestCase):
                 self.assertEqual(len(errors), len(expected), out)
                 for error, says in zip(errors, expected):
                     self.assertIn(says, error)
+
+
+class ReadmeCommandsTest(unittest.TestCase):
+    """The README's "Publishing a release" commands, run as written (in a folder laid out as
+    they expect), so that the README never shows a command the tool refuses."""
+
+    def commands(self):
+        text = open(os.path.join(ROOT, "README.md"), encoding="utf-8").read()
+        section = text[text.index("### Publishing a release"):]
+        section = section[:section.index("\n## ") if "\n## " in section else len(section)]
+        lines = section.replace("\\\n", " ").splitlines()
+        return [line.split("#")[0].strip() for line in lines
+                if line.strip().startswith("build/host/tessaro-release ")]
+
+    def test_the_publishing_commands_work_as_written(self):
+        work = tempfile.mkdtemp()
+        release_folder(os.path.join(work, "release", "1.0.0.7"))
+        with open(os.path.join(work, "vstor_redist.exe"), "wb") as f:
+            f.write(b"the VSTO runtime")
+        os.makedirs(os.path.join(work, "upload-1.0.0.6"))
+        code, out, err = tool("make", os.path.join(work, "release", "1.0.0.7"), "--version",
+                              "1.0.0.6", "--expires", "30", "--vsto", "[host]vstor_redist.exe",
+                              "-o", os.path.join(work, "upload-1.0.0.6", "install.json"))
+        self.assertEqual(code, 0, err)
+        commands = self.commands()
+        self.assertGreaterEqual(len(commands), 5, commands)
+        for command in commands:
+            args = command.split()[1:]
+            args = [a.strip("'") for a in args]
+            if "publish" in args and "--installer" in args:
+                # The installer scripts/release built, carrying the key keygen made.
+                exe = os.path.join(work, "build", "release", "TessaroInstaller.exe")
+                os.makedirs(os.path.dirname(exe), exist_ok=True)
+                with open(os.path.join(work, "release-public.pem"), "rb") as f:
+                    key = f.read()
+                with open(exe, "wb") as f:
+                    f.write(SigningTest.fake_installer(b"https://dl.example.cn/tessaro/", key))
+            with self.subTest(command):
+                done = subprocess.run([os.path.abspath(TOOL), *args], cwd=work,
+                                      capture_output=True, text=True)
+                self.assertIn(done.returncode, (0, 1), done.stdout + done.stderr)
 
 
 if __name__ == "__main__":

@@ -152,7 +152,7 @@ const Command kCommands[] = {
      1,
      {"--version", "--key", "--out", "--expires", "--previous", "--name", "--description", "--vsto",
       "--vsto-file", "--cmd", "--password-file", "--url-template", "--installer"},
-     {"--keep-junk"}},
+     {"--keep-junk", "--remove-dropped"}},
 };
 
 // What each command does, for "help COMMAND" and "COMMAND --help".
@@ -194,13 +194,15 @@ const std::map<std::string, std::string> kCommandHelp = {
      "carries.\n"},
     {"publish",
      "publish DIR --version V --key PRIVATE.pem --out OUT [--expires DAYS (90)]\n"
-     "        [--previous MANIFEST-or-URL] [--installer EXE] [the options of make]\n"
-     "        [--password-file FILE]\n"
+     "        [--previous MANIFEST-or-URL [--remove-dropped]] [--installer EXE]\n"
+     "        [the options of make] [--password-file FILE]\n"
      "  install.json made, signed, checked as the keyed installer will, and laid out in the new\n"
      "  folder OUT as the server serves it (install.json, its .sig, V/<files>). OUT must not lie\n"
      "  in DIR, nor DIR in OUT. --previous: V must be newer, and what the previous release had\n"
-     "  that this one drops is listed; --installer EXE: the signing key must be one EXE\n"
-     "  carries. Prints the signing key's fingerprint.\n"},
+     "  that this one drops is listed (--remove-dropped: and removed by an update, as the\n"
+     "  manifest's \"Remove\" list says; only files the previous release listed, inside the\n"
+     "  install directory); --installer EXE: the signing key must be one EXE carries. Prints\n"
+     "  the signing key's fingerprint.\n"},
 };
 
 int CommandLineError(const std::string& what) {
@@ -333,7 +335,8 @@ bool IsJunk(const std::string& name, bool directory) {
 // install.json for the release folder dir into text (and the files it lists, relative with "/",
 // into listed); 0, or 2 after saying why not.
 int MakeText(const fs::path& dir, std::map<std::string, std::string>& options, std::string& text,
-             std::vector<std::string>* listed = nullptr) {
+             std::vector<std::string>* listed = nullptr,
+             const std::set<std::string>* removeDroppedFrom = nullptr) {
   release::MakeOptions make;
   make.version = options["--version"];
   make.name = options.count("--name") ? options["--name"] : core::text::kDefaultAppName;
@@ -394,6 +397,14 @@ int MakeText(const fs::path& dir, std::map<std::string, std::string>& options, s
   if (error) {
     std::cerr << "tessaro-release: cannot read the folder " << dir.string() << "\n";
     return 2;
+  }
+  // What the release before listed and this one does not: removed on update ("Remove").
+  if (removeDroppedFrom != nullptr) {
+    std::set<std::string> now;
+    for (const release::ReleaseFile& file : files) now.insert(core::WithBackslashes(file.path));
+    for (const std::string& path : *removeDroppedFrom) {
+      if (!now.count(path)) make.removals.push_back(path);
+    }
   }
   const release::MadeManifest made = release::MakeManifest(make, files);
   if (!made.error.empty()) {
@@ -623,6 +634,7 @@ int Check(const fs::path& file, std::map<std::string, std::string>& options) {
   for (const core::FileEntry& entry : report.entries) {
     std::cout << "  entry\t" << entry.path << "\t" << entry.hash << "\t" << entry.url << "\n";
   }
+  for (const std::string& path : report.removals) std::cout << "  remove\t" << path << "\n";
   for (const std::string& warning : report.warnings) std::cout << "warning: " << warning << "\n";
   for (const std::string& error : report.errors) std::cout << "error: " << error << "\n";
   if (!report.errors.empty()) return 2;
@@ -768,9 +780,18 @@ int Publish(const fs::path& dir, std::map<std::string, std::string>& options) {
       return CommandLineError(options["--installer"] + " is not a Tessaro installer");
     }
   }
+  if (options.count("--remove-dropped") && !before) {
+    return CommandLineError("--remove-dropped needs --previous: the release whose files it drops");
+  }
   std::string text;
   std::vector<std::string> listed;
-  if (const int code = MakeText(dir, options, text, &listed); code != 0) return code;
+  const std::set<std::string> previousPaths =
+      before ? ListedPaths(*before) : std::set<std::string>();
+  if (const int code = MakeText(dir, options, text, &listed,
+                                options.count("--remove-dropped") ? &previousPaths : nullptr);
+      code != 0) {
+    return code;
+  }
   std::optional<std::string> password;
   if (!ReadPassword(options, password)) return 2;
   const release::Signed made = release::SignData(
@@ -838,9 +859,12 @@ int Publish(const fs::path& dir, std::map<std::string, std::string>& options) {
       std::cout << "dropped since " << previousVersion << ": " << path << "\n";
       ++dropped;
     }
-    if (dropped > 0) {
-      std::cout << dropped << " file(s) dropped: an update leaves them on users' machines; "
-                << "Uninstall.exe removes them\n";
+    if (dropped > 0 && options.count("--remove-dropped")) {
+      std::cout << dropped << " file(s) dropped: an update removes them (\"Remove\")\n";
+    } else if (dropped > 0) {
+      std::cout << dropped << " file(s) dropped: an update leaves them on users' machines "
+                << "(until Uninstall.exe removes them); publish with --remove-dropped to have "
+                << "an update remove them\n";
     }
   }
   std::cout << "published " << options["--version"] << " (" << report.entries.size()

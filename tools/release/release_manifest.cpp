@@ -189,6 +189,17 @@ MadeManifest MakeManifest(const MakeOptions& options, std::vector<ReleaseFile> f
     made.text += "\"VSTOHash\": " + Quoted(options.vstoHash) + ",\n";
   }
   if (!options.command.empty()) made.text += "\"Cmd\": " + Quoted(options.command) + ",\n";
+  if (!options.removals.empty()) {
+    std::string removals;
+    for (const std::string& path : options.removals) {
+      if (!core::IsInstallRelativePath(path) || core::IsInStagingFolder(path)) {
+        made.error = path + ": a file to remove must lie inside the install directory";
+        return made;
+      }
+      removals += (removals.empty() ? "" : ", ") + Quoted(path);
+    }
+    made.text += "\"Remove\": [" + removals + "],\n";
+  }
   made.text += "\"Files\": [\n" + list + "\n]\n}\n";
   return made;
 }
@@ -361,6 +372,22 @@ Report CheckManifest(std::string_view text, const CheckOptions& options) {
     report.errors.push_back(
         "\"VSTO\" without \"VSTOHash\": a build with a manifest key downloads the VSTO runtime "
         "only as the pinned bytes (make --vsto-file FILE)");
+  }
+  // "Remove": only files an earlier release listed, never one this release lists, inside the
+  // install directory; an update removes them (the installer passes over any other).
+  std::set<std::string> listedNow;
+  for (const core::FileEntry& entry : report.entries) listedNow.insert(Lower(entry.path));
+  for (const std::string& written : offer.removals) {
+    const std::string path = core::WithBackslashes(written);
+    report.removals.push_back(path);
+    if (!core::IsInstallRelativePath(path) || core::IsInStagingFolder(path)) {
+      report.errors.push_back(
+          "\"Remove\" " + written +
+          ": not a file inside the install directory; the installer ignores it");
+    } else if (listedNow.count(Lower(path))) {
+      report.errors.push_back("\"Remove\" " + written +
+                              " is also listed: the installer keeps a listed file");
+    }
   }
   if (report.entries.empty()) {
     report.errors.push_back(

@@ -27,6 +27,8 @@ struct MakeOptions {
   std::string command;                          // optional "Cmd"
   std::string expires;                          // optional "Expires", YYYY-MM-DD
   std::string urlTemplate = "[host][vision]/";  // followed by the path
+  // "Remove": files an earlier release listed that an update removes ("\" separators).
+  std::vector<std::string> removals;
 };
 
 // install.json for files (in the given order), or an error naming the file or key that the
@@ -55,6 +57,7 @@ struct Report {
   std::string command;
   std::string expires;
   std::vector<core::FileEntry> entries;
+  std::vector<std::string> removals;  // "Remove", "\" separators
   std::vector<std::string> warnings;
   std::vector<std::string> errors;
 };
