@@ -30,9 +30,7 @@ int RunUnattended(EngineState& state, const core::Switches& switches) {
   if (state.phase.load() != Phase::Ready) return core::kExitNoManifest;
 
   if (sys::IsOfficeRunning()) {
-    for (const std::string& process : sys::RunningOfficeProcesses()) {
-      win::LogLine(core::text::kLogProcess, process);
-    }
+    sys::LogOfficeProcesses();
     // The window asks; unattended, "/CLOSEAPPS" is the answer "是", and without it nothing
     // changes.
     ShowMessageBox(state, core::text::kOfficeRunning, core::text::kImportantCaption,

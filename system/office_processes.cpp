@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "core/texts.h"
 #include "win/handles.h"
+#include "win/run_log.h"
 #include "win/trace.h"
 
 // The process list is read through the narrow Toolhelp record and functions.
@@ -70,6 +72,12 @@ std::vector<std::string> RunningOfficeProcesses() {
     return true;
   });
   return running;
+}
+
+void LogOfficeProcesses() {
+  for (const std::string& process : RunningOfficeProcesses()) {
+    win::LogLine(core::text::kLogProcess, process);
+  }
 }
 
 bool CloseOfficeProcesses() {

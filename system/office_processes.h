@@ -15,8 +15,10 @@ inline constexpr std::array<const char*, 11> officeProcessNames = {
 // True as soon as one running process has a listed name; false when none or no snapshot.
 bool IsOfficeRunning();
 
-// The running processes with a listed name, as "NAME.EXE (pid N)", for the run's log.
+// The running processes with a listed name, as "NAME.EXE (pid N)".
 std::vector<std::string> RunningOfficeProcesses();
+// One "[进程 PROCESS]" line of the run's log for each of them: what stood in the way.
+void LogOfficeProcesses();
 
 // Terminates (exit code 0) every running process with a listed name, and waits up to 5 s for
 // them to be gone (termination itself does not wait, and their files are free only then).

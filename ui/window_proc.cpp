@@ -155,9 +155,7 @@ void InstallCommand(HWND window) {
     return;
   }
   if (sys::IsOfficeRunning()) {
-    for (const std::string& process : sys::RunningOfficeProcesses()) {
-      win::LogLine(core::text::kLogProcess, process);
-    }
+    sys::LogOfficeProcesses();
     if (engine::ShowMessageBox(state, core::text::kOfficeRunning, core::text::kImportantCaption,
                                MB_OKCANCEL | MB_ICONQUESTION) != IDOK) {
       return;

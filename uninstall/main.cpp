@@ -58,9 +58,7 @@ int Box(HWND owner, const std::wstring& text, UINT type, bool silent = false,
 // "是" in a silent run. False when Office stays (cancelled, or silent without /CLOSEAPPS).
 bool CloseOfficeIfAllowed(bool silent, bool closeApps) {
   if (!sys::IsOfficeRunning()) return true;
-  for (const std::string& process : sys::RunningOfficeProcesses()) {
-    win::LogLine(core::text::kLogProcess, process);
-  }
+  sys::LogOfficeProcesses();
   const int answer =
       Box(nullptr, win::Utf8ToWide(core::text::kOfficeRunning), MB_OKCANCEL | MB_ICONQUESTION,
           silent, win::Utf8ToWide(core::text::kImportantCaption).c_str());
