@@ -425,6 +425,11 @@ class AccessibilityTest(WindowTestCase):
         finished = r["results"][6]
         self.assertEqual(focused_name(finished), "进入Office")
         self.assertTrue(part(finished, "安装进度")["state"] & INVISIBLE)
+        # Finished: Tab goes on from "进入Office" (the last stop) to close and the version tag.
+        r = probe("key:TAB", "key:TAB", "tree")
+        self.assertEqual([e["name"] for e in r["events"] if e["event"] == "focus"],
+                         ["关闭", "版本 1.0.0.6，查看更新记录"])
+        self.assertEqual(focused_name(r["results"][2]), "版本 1.0.0.6，查看更新记录")
         # Esc closes the finished window, as its close button does.
         probe("key:ESC")
         self.assertEqual(app.wait_exit(15), 0)
