@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "core/texts.h"
 #include "core/ui_element.h"
@@ -44,5 +45,8 @@ inline constexpr std::array<ElementRow, 10> kElementTable = {{
     {"versionTag", ElementKind::VersionTag, kVersionTagId, "", "", "", ElementState::Normal, false,
      false},
 }};
+
+// The element of a row, with its class, id, texts and initial flags; bounds are the caller's.
+std::unique_ptr<UiElement> MakeElement(const ElementRow& row);
 
 }  // namespace core

@@ -18,32 +18,6 @@ namespace {
 
 std::atomic<bool> threadViolationsFatal{false};
 
-std::unique_ptr<core::UiElement> Make(const core::ElementRow& row) {
-  switch (row.kind) {
-    case core::ElementKind::PrimaryButton:
-      return std::make_unique<core::ButtonElement>(row.id, true, row.label);
-    case core::ElementKind::LinkButton:
-      return std::make_unique<core::ButtonElement>(row.id, false, row.label);
-    case core::ElementKind::Checkbox: {
-      auto box = std::make_unique<core::CheckboxElement>();
-      box->label = row.label;
-      box->prefixText = row.prefixText;
-      box->linkText = row.linkText;
-      box->checked = row.checked;
-      return box;
-    }
-    case core::ElementKind::CloseButton:
-      return std::make_unique<core::CloseButtonElement>();
-    case core::ElementKind::ProgressBar:
-      return std::make_unique<core::ProgressBarElement>();
-    case core::ElementKind::VersionTag:
-      return std::make_unique<core::VersionTagElement>();
-    case core::ElementKind::StaticText:
-      return std::make_unique<core::StaticTextElement>();
-  }
-  return nullptr;
-}
-
 core::Bounds BoundsFor(std::int32_t id, const core::WindowLayout& l) {
   switch (id) {
     case core::kCloseButtonId:
@@ -93,13 +67,6 @@ core::Argb SystemColour(int index) {
 
 }  // namespace
 
-bool HighContrastIsOn() {
-  HIGHCONTRASTW contrast{};
-  contrast.cbSize = sizeof contrast;
-  return SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof contrast, &contrast, 0) &&
-         (contrast.dwFlags & HCF_HIGHCONTRASTON) != 0;
-}
-
 bool SetWindowThreadViolationsFatal(bool fatal) { return threadViolationsFatal.exchange(fatal); }
 
 InstallerWindow::InstallerWindow(HWND window, const core::Scales& scales,
@@ -112,14 +79,11 @@ InstallerWindow::InstallerWindow(HWND window, const core::Scales& scales,
       logo_(std::move(logo)),
       accessible_(*this) {
   for (const core::ElementRow& row : core::kElementTable) {
-    std::unique_ptr<core::UiElement> element = Make(row);
-    element->id = row.id;
-    element->state = row.state;
-    element->visible = row.visible;
+    std::unique_ptr<core::UiElement> element = core::MakeElement(row);
     element->bounds = BoundsFor(row.id, layout_);
     elements_.push_back(std::move(element));
   }
-  highContrast_ = HighContrastIsOn();
+  highContrast_ = win::HighContrastIsOn();
   if (highContrast_) FollowSystemColours();
   SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }

@@ -133,7 +133,4 @@ inline constexpr UINT kActivateMessage = WM_APP + 2;
 // previous setting.
 bool SetWindowThreadViolationsFatal(bool fatal);
 
-// Whether Windows' high contrast is on (Settings, Accessibility, Contrast themes).
-bool HighContrastIsOn();
-
 }  // namespace ui

@@ -26,6 +26,7 @@
 #include "ui/paint.h"
 #include "ui/window.h"
 #include "ui/window_screen.h"
+#include "win/accessible.h"
 #include "win/handles.h"
 #include "win/open_as_user.h"
 #include "win/run_log.h"
@@ -418,7 +419,7 @@ LRESULT CALLBACK InstallerWindowProc(HWND window, UINT message, WPARAM wParam, L
       return DefWindowProcW(window, message, wParam, lParam);
     }
     case WM_SETTINGCHANGE:
-      if (wParam == SPI_SETHIGHCONTRAST) w->SetHighContrast(HighContrastIsOn());
+      if (wParam == SPI_SETHIGHCONTRAST) w->SetHighContrast(win::HighContrastIsOn());
       return DefWindowProcW(window, message, wParam, lParam);
     case WM_SYSCOLORCHANGE:
       w->FollowSystemColours();

@@ -19,13 +19,6 @@ int SystemDpi() {
   return dpi > 0 ? dpi : 96;
 }
 
-bool HighContrastOn() {
-  HIGHCONTRASTW contrast{};
-  contrast.cbSize = sizeof contrast;
-  return SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof contrast, &contrast, 0) &&
-         (contrast.dwFlags & HCF_HIGHCONTRASTON) != 0;
-}
-
 }  // namespace
 
 ProgressWindow::ProgressWindow(HINSTANCE instance) {
@@ -143,7 +136,7 @@ LRESULT CALLBACK ProgressWindow::Procedure(HWND window, UINT message, WPARAM wPa
   }
   if (message == WM_PAINT) {
     // The product's grey and green; the system's colours when high contrast is on.
-    const bool contrast = HighContrastOn();
+    const bool contrast = win::HighContrastIsOn();
     const COLORREF textColour = contrast ? GetSysColor(COLOR_WINDOWTEXT) : RGB(0x3C, 0x3C, 0x3C);
     const COLORREF track = contrast ? GetSysColor(COLOR_WINDOWTEXT) : RGB(0xE6, 0xE6, 0xE6);
     const COLORREF done = contrast ? GetSysColor(COLOR_HIGHLIGHT) : RGB(0x07, 0xC1, 0x60);

@@ -301,6 +301,13 @@ class AccessibleObject final : public IAccessible {
   IAccessible* standard_ = nullptr;
 };
 
+bool HighContrastIsOn() {
+  HIGHCONTRASTW contrast{};
+  contrast.cbSize = sizeof contrast;
+  return SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof contrast, &contrast, 0) &&
+         (contrast.dwFlags & HCF_HIGHCONTRASTON) != 0;
+}
+
 AccessibleServer::AccessibleServer(AccessibleSource& source) : source_(source) {}
 
 AccessibleServer::~AccessibleServer() {

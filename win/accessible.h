@@ -39,6 +39,10 @@ class AccessibleSource {
   virtual void TakeFocus(long number) = 0;
 };
 
+// Whether Windows' high contrast is on (Settings, Accessibility, Contrast themes): then a
+// window that draws itself uses the system colours.
+bool HighContrastIsOn();
+
 class AccessibleObject;
 
 // Serves one window: answers WM_GETOBJECT and raises the events of what changed.

@@ -19,41 +19,7 @@ namespace {
 // The elements as the window makes them from the table.
 ElementList MakeElements() {
   ElementList list;
-  for (const ElementRow& row : kElementTable) {
-    std::unique_ptr<UiElement> element;
-    switch (row.kind) {
-      case ElementKind::PrimaryButton:
-      case ElementKind::LinkButton:
-        element = std::make_unique<ButtonElement>(row.id, row.kind == ElementKind::PrimaryButton,
-                                                  row.label);
-        break;
-      case ElementKind::Checkbox: {
-        auto box = std::make_unique<CheckboxElement>();
-        box->label = row.label;
-        box->prefixText = row.prefixText;
-        box->linkText = row.linkText;
-        box->checked = row.checked;
-        element = std::move(box);
-        break;
-      }
-      case ElementKind::CloseButton:
-        element = std::make_unique<CloseButtonElement>();
-        break;
-      case ElementKind::ProgressBar:
-        element = std::make_unique<ProgressBarElement>();
-        break;
-      case ElementKind::VersionTag:
-        element = std::make_unique<VersionTagElement>();
-        break;
-      case ElementKind::StaticText:
-        element = std::make_unique<StaticTextElement>();
-        break;
-    }
-    element->id = row.id;
-    element->state = row.state;
-    element->visible = row.visible;
-    list.push_back(std::move(element));
-  }
+  for (const ElementRow& row : kElementTable) list.push_back(MakeElement(row));
   return list;
 }
 
